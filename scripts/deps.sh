@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the show and the tests need, if any is missing.
+# Usage: deps.sh [play|test]
+set -euo pipefail
+what=${1:-test}
+packages=(g++ cmake pkg-config libsdl2-dev libadplug-dev libcli11-dev zlib1g-dev libpng-dev console-data
+          libgtest-dev libbenchmark-dev)
+if [ "$what" = test ]; then
+  packages+=(xvfb xauth xdotool x11-apps imagemagick adplay ffmpeg sox clang libclang-rt-14-dev)
+else
+  packages+=(ffmpeg)
+fi
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+echo "Installing: ${missing[*]}"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+# console-data asks about keymaps when installed interactively.
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

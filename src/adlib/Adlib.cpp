@@ -1,0 +1,7 @@
+#include "adlib/Adlib.h"
+
+namespace show {
+
+void InitAdlibModule() {}
+
+}  // namespace show

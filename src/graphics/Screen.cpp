@@ -1,0 +1,26 @@
+#include "graphics/Screen.h"
+
+#include "data/palette.h"
+#include "loader/Globals.h"
+#include "runtime/Bios.h"
+#include "runtime/Crt.h"
+#include "runtime/ForLoop.h"
+#include "runtime/System.h"
+
+namespace show {
+
+void initgraphics() {
+    SetVideoMode(kMode320x200);
+    vptr = GetMem(kPictureBytes);
+    vseg = Seg(vptr);
+    Delay(500);
+    ForTo(w, 0, 22, [] {
+        PortOut(0x3C8, static_cast<std::uint8_t>(w));
+        PortOut(0x3C9, Palette[3 * w + 1]);
+        PortOut(0x3C9, Palette[3 * w + 2]);
+        PortOut(0x3C9, Palette[3 * w + 3]);
+    });
+    for (std::uint16_t offset = 0; offset < kPictureBytes; offset += 2) MemW(vseg, offset, 0);
+}
+
+}  // namespace show

@@ -1,0 +1,3 @@
+#include "loader/Host.h"
+
+int main(int argc, char** argv) { return show::hostMain(argc, argv); }

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <cstdint>
+
+// A real-mode address: segment and 16-bit offset.
+struct FarPtr {
+    std::uint16_t seg = 0;
+    std::uint16_t ofs = 0;
+    bool operator==(const FarPtr&) const = default;
+};

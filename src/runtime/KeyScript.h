@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rt {
+
+// One key of the PC's keyboard as the BIOS stores it: scan code << 8 | ASCII.
+struct BiosKey {
+    std::uint16_t code = 0;
+    bool ctrlBreak = false;
+};
+
+struct ScriptedKey {
+    std::uint64_t timeMs = 0;
+    BiosKey key;
+};
+
+// Parses "MS:KEY,MS:KEY,...". On a malformed item returns nothing and says which in error.
+std::optional<std::vector<ScriptedKey>> parseKeyScript(std::string_view script, std::string& error);
+
+// The key a script name stands for ("esc", "f3", "A", ...), if any.
+std::optional<BiosKey> keyByName(std::string_view name);
+
+}  // namespace rt

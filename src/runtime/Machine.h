@@ -1,0 +1,108 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "runtime/Backend.h"
+#include "runtime/FarPtr.h"
+#include "runtime/KeyScript.h"
+#include "runtime/host/Snapshot.h"
+#include "runtime/host/Trace.h"
+#include "runtime/pc/Pc.h"
+
+namespace rt {
+
+// Receives every register write to the OPL2 chip with the moment it was made.
+class OplSink {
+public:
+    virtual ~OplSink() = default;
+    virtual void oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) = 0;
+};
+
+struct MachineConfig {
+    std::vector<ScriptedKey> keys;
+    std::uint32_t startCentiseconds = 0;  // time of day at start-up, in hundredths
+    std::optional<std::uint64_t> maxMs;
+    std::uint32_t heapBytes = 0x70000;  // what DOS leaves free for GetMem
+};
+
+inline constexpr std::uint32_t kCentisecondsPerDay = 24u * 60 * 60 * 100;
+
+// The runtime under the show: the services it calls, on top of the emulated PC
+// and a backend. Every service is a "runtime call": keys arrive, snapshots are
+// taken and the host gets its turn at each one.
+class Machine final : public pc::OplBus {
+public:
+    Machine(Backend& backend, MachineConfig config);
+    ~Machine() override;
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    pc::Pc pc;
+    host::Trace* trace = nullptr;
+    std::vector<host::SnapshotRequest> snapshots;
+    std::vector<OplSink*> oplSinks;
+    std::uint8_t oplStatus = 0x06;  // an idle YM3812 with both timers masked
+
+    void startUp();
+
+    bool keyPressed();
+    std::uint8_t readKey();
+    void delay(std::uint16_t ms);
+    void gotoXY(std::uint8_t column, std::uint8_t row);
+    void write(std::string_view text);
+    void writeLn();
+    std::uint16_t random(std::uint16_t range);
+    void randomize();
+    FarPtr getMem(std::uint16_t size);
+    void move(FarPtr source, FarPtr dest, std::uint16_t count);
+    [[noreturn]] void halt(int code);
+    void setVideoMode(std::uint8_t mode);
+    void setCursorShape(std::uint16_t shape);
+
+    std::uint8_t& mem(std::uint16_t seg, std::uint16_t ofs);
+
+    std::uint64_t nowUs() const { return backend_.nowUs(); }
+    std::uint64_t nowMs() const { return backend_.nowUs() / 1000; }
+    std::uint32_t randSeed = 0;
+    std::uint8_t textAttr = 0x07;
+    // Accesses that named no byte of any surface, or text-page bytes past the 2,000 cells.
+    std::uint64_t strayAccesses = 0;
+    std::uint64_t delayCalls = 0;
+
+    void writeRegister(std::uint8_t reg, std::uint8_t value) override;
+    std::uint8_t readStatus() override;
+
+    // Takes the snapshots due and delivers the scripted keys due: the start of every runtime call.
+    void beginCall(bool emptyPollCounts = false);
+    // At the program's end: snapshots whose time the run never reached show the last picture.
+    void takeLateSnapshots();
+
+private:
+    bool keyWaiting() const { return pendingScan_.has_value() || !pc.keyboard.empty(); }
+    void deliverScriptedKeys();
+    void takeSnapshots();
+    void waitForKeyArrival();
+    void checkBreak();
+    [[noreturn]] void endRun(std::string_view reason);
+    void consoleChar(std::uint8_t ch);
+    void lineFeed();
+
+    Backend& backend_;
+    MachineConfig config_;
+    std::size_t nextKey_ = 0;
+    std::optional<std::uint8_t> pendingScan_;
+    int emptyPolls_ = 0;
+    std::uint64_t emptySinceUs_ = 0;
+    std::optional<std::uint64_t> lastDeadlineUs_;
+    bool heapObtained_ = false;
+    std::uint8_t scratch_ = 0;
+};
+
+// The machine the show's calls go to.
+Machine& machine();
+void setMachine(Machine* m);
+
+}  // namespace rt

@@ -1,0 +1,130 @@
+#include "runtime/host/Options.h"
+
+#include <CLI/CLI.hpp>
+
+#include <charconv>
+#include <iostream>
+
+namespace host {
+namespace {
+
+bool twoDigits(const std::string& text, std::size_t at, std::uint32_t limit, std::uint32_t& value) {
+    if (text[at] < '0' || text[at] > '9' || text[at + 1] < '0' || text[at + 1] > '9') return false;
+    value = static_cast<std::uint32_t>((text[at] - '0') * 10 + (text[at + 1] - '0'));
+    return value <= limit;
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::optional<std::uint64_t> parseCount(const std::string& text) {
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> parseClock(const std::string& text) {
+    if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return std::nullopt;
+    std::uint32_t hh = 0, mm = 0, ss = 0, cc = 0;
+    if (!twoDigits(text, 0, 23, hh) || !twoDigits(text, 3, 59, mm) || !twoDigits(text, 6, 59, ss) ||
+        !twoDigits(text, 9, 99, cc)) {
+        return std::nullopt;
+    }
+    return ((hh * 60 + mm) * 60 + ss) * 100 + cc;
+}
+
+ParseOutcome parseOptions(int argc, const char* const* argv, Options& options, std::string& message) {
+    CLI::App app{"A self-running DOS loader show on an emulated PC.", "loader"};
+    app.set_version_flag("--version", std::string("loader ") + LOADER_VERSION);
+    std::string keys, clock, maxMs, heap;
+    std::vector<std::string> snaps;
+    app.add_flag("--headless", options.headless, "No window, no sound device, virtual time");
+    app.add_option("--keys", keys, "Scripted keys: MS:KEY,MS:KEY,...")->type_name("SCRIPT");
+    app.add_option("--clock", clock, "Time of day at start-up, for Randomize")->type_name("HH:MM:SS.CC");
+    app.add_option("--trace", options.tracePath, "Write the event trace to FILE")->type_name("FILE");
+    app.add_option("--wav", options.wavPath, "Write the OPL2 output as a WAV file")->type_name("FILE");
+    app.add_option("--dro", options.droPath, "Write the OPL2 writes as a DOSBox Raw OPL v2.0 capture")
+        ->type_name("FILE");
+    app.add_option("--snap", snaps, "At MS, write what the display shows (.png or .bin)")->type_name("MS:FILE");
+    app.add_option("--max-ms", maxMs, "Stop at the first Delay at or after N ms")->type_name("N");
+    app.add_option("--heap-bytes", heap, "Memory DOS leaves free for the program's heap")->type_name("N");
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        std::cout << app.help();
+        return ParseOutcome::Done;
+    } catch (const CLI::CallForVersion&) {
+        std::cout << "loader " << LOADER_VERSION << "\n";
+        return ParseOutcome::Done;
+    } catch (const CLI::ParseError& e) {
+        message = e.what();
+        return ParseOutcome::UsageError;
+    }
+
+    if (app.count("--keys") != 0) {
+        std::string error;
+        auto parsed = rt::parseKeyScript(keys, error);
+        if (!parsed) {
+            message = "--keys: " + error;
+            return ParseOutcome::UsageError;
+        }
+        options.keys = std::move(*parsed);
+    }
+    if (app.count("--clock") != 0) {
+        options.clockCentiseconds = parseClock(clock);
+        if (!options.clockCentiseconds) {
+            message = "--clock: '" + clock + "' is not HH:MM:SS.CC (HH 00-23, MM and SS 00-59, CC 00-99)";
+            return ParseOutcome::UsageError;
+        }
+    }
+    if (app.count("--max-ms") != 0) {
+        options.maxMs = parseCount(maxMs);
+        if (!options.maxMs) {
+            message = "--max-ms: '" + maxMs + "' is not a whole number of milliseconds";
+            return ParseOutcome::UsageError;
+        }
+    }
+    if (app.count("--heap-bytes") != 0) {
+        const auto bytes = parseCount(heap);
+        if (!bytes || *bytes > 0xFFFFFFFFu) {
+            message = "--heap-bytes: '" + heap + "' is not a whole number of bytes";
+            return ParseOutcome::UsageError;
+        }
+        options.heapBytes = static_cast<std::uint32_t>(*bytes);
+    }
+    for (const std::string& snap : snaps) {
+        const auto colon = snap.find(':');
+        const auto timeMs = colon == std::string::npos ? std::nullopt : parseCount(snap.substr(0, colon));
+        if (!timeMs || colon + 1 >= snap.size()) {
+            message = "--snap: '" + snap + "' is not MS:FILE";
+            return ParseOutcome::UsageError;
+        }
+        SnapshotRequest request;
+        request.timeMs = *timeMs;
+        request.path = snap.substr(colon + 1);
+        if (endsWith(request.path, ".png")) {
+            request.kind = SnapshotKind::Png;
+        } else if (endsWith(request.path, ".bin")) {
+            request.kind = SnapshotKind::Raw;
+        } else {
+            message = "--snap: '" + request.path + "' must end in .png or .bin";
+            return ParseOutcome::UsageError;
+        }
+        options.snapshots.push_back(request);
+    }
+    for (const auto& [name, path] : {std::pair{"--trace", &options.tracePath}, std::pair{"--wav", &options.wavPath},
+                                     std::pair{"--dro", &options.droPath}}) {
+        if (app.count(name) != 0 && path->empty()) {
+            message = std::string(name) + ": the file name is empty";
+            return ParseOutcome::UsageError;
+        }
+    }
+    return ParseOutcome::Run;
+}
+
+}  // namespace host

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "runtime/KeyScript.h"
+#include "runtime/host/Snapshot.h"
+
+namespace host {
+
+// The host program's command line; the show itself takes none.
+struct Options {
+    bool headless = false;
+    std::vector<rt::ScriptedKey> keys;
+    std::optional<std::uint32_t> clockCentiseconds;
+    std::string tracePath;
+    std::string wavPath;
+    std::string droPath;
+    std::vector<SnapshotRequest> snapshots;
+    std::optional<std::uint64_t> maxMs;
+    std::optional<std::uint32_t> heapBytes;
+};
+
+enum class ParseOutcome { Run, Done, UsageError };
+
+// Parses argv. Done: help or version was printed. UsageError: message says what is wrong.
+ParseOutcome parseOptions(int argc, const char* const* argv, Options& options, std::string& message);
+
+// "HH:MM:SS.CC" as hundredths of a second since midnight.
+std::optional<std::uint32_t> parseClock(const std::string& text);
+
+}  // namespace host

@@ -1,0 +1,7 @@
+#include "scenes/gameover.h"
+
+namespace show {
+
+void gameover() {}
+
+}  // namespace show

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace show {
+
+void gameover();
+
+}  // namespace show

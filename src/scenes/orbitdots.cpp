@@ -1,0 +1,7 @@
+#include "scenes/orbitdots.h"
+
+namespace show {
+
+void orbitdots() {}
+
+}  // namespace show

@@ -1,0 +1,7 @@
+#include "scenes/ponggame.h"
+
+namespace show {
+
+void ponggame() {}
+
+}  // namespace show

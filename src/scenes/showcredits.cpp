@@ -1,0 +1,7 @@
+#include "scenes/showcredits.h"
+
+namespace show {
+
+void showcredits() {}
+
+}  // namespace show

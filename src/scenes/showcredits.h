@@ -1,0 +1,7 @@
+#pragma once
+
+namespace show {
+
+void showcredits();
+
+}  // namespace show

@@ -1,0 +1,7 @@
+#include "scenes/snakeintro.h"
+
+namespace show {
+
+void snakeintro() {}
+
+}  // namespace show

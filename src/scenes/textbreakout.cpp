@@ -1,0 +1,7 @@
+#include "scenes/textbreakout.h"
+
+namespace show {
+
+void textbreakout() {}
+
+}  // namespace show

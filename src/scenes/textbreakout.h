@@ -1,0 +1,7 @@
+#pragma once
+
+namespace show {
+
+void textbreakout();
+
+}  // namespace show

@@ -238,6 +238,10 @@ FarPtr Machine::getMem(std::uint16_t size) {
 std::uint8_t& Machine::mem(std::uint16_t seg, std::uint16_t ofs) {
     if (seg == pc::kGraphicsSegment) return pc.graphics[ofs];
     if (seg == pc::kHeapSegment && heapObtained_) return pc.heap[ofs];
+    if (seg == pc::kBiosSegment) {
+        scratch_ = pc.rom[ofs];  // writes to ROM go nowhere
+        return scratch_;
+    }
     if (seg == pc::kTextSegment) {
         if (ofs >= pc::TextPage::kShownBytes) ++strayAccesses;
         if (ofs < pc::TextPage::kSize) return pc.text.bytes[ofs];

@@ -1,6 +1,9 @@
 #include "runtime/pc/Pc.h"
 
 #include <array>
+#include <algorithm>
+
+extern const std::array<std::uint8_t, 128 * 8> biosFont8x8;
 
 namespace pc {
 namespace {
@@ -30,6 +33,7 @@ constexpr std::array<std::array<std::uint8_t, 3>, 24> kHueSteps = {{
 }  // namespace
 
 Pc::Pc() {
+    std::copy(biosFont8x8.begin(), biosFont8x8.end(), rom.bytes.begin() + kBiosFontOffset);
     text.fill(0x20, 0x07);
     loadTextPalette();
 }

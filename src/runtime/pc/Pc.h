@@ -16,6 +16,9 @@ inline constexpr std::uint16_t kGraphicsSegment = 0xA000;
 inline constexpr std::uint16_t kTextSegment = 0xB800;
 // Where DOS puts the program's heap; the off-screen buffer lives there.
 inline constexpr std::uint16_t kHeapSegment = 0x2A3C;
+inline constexpr std::uint16_t kBiosSegment = 0xF000;
+// The BIOS's 8x8 character set for codes 0..127, 8 bytes a character, in ROM at F000h:FA6Eh.
+inline constexpr std::uint16_t kBiosFontOffset = 0xFA6E;
 
 inline constexpr std::uint16_t kOplAddressPort = 0x388;
 inline constexpr std::uint16_t kOplDataPort = 0x389;
@@ -33,6 +36,7 @@ public:
     Segment graphics;  // A000h
     Segment heap;      // the segment GetMem hands out
     TextPage text;     // B800h
+    Segment rom;       // F000h, read-only
     Dac dac;
     BiosKeyboard keyboard;
 

@@ -13,18 +13,6 @@
 extern char** environ;
 
 namespace testing_support {
-namespace {
-
-std::string slurp(int fd) {
-    std::string text;
-    char chunk[4096];
-    ssize_t got = 0;
-    while ((got = ::read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
-    return text;
-}
-
-}  // namespace
-
 RunResult runLoader(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     TempDir scratch;
     const std::string outPath = scratch.path("out");

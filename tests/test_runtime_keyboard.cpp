@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "runtime/Crt.h"
+#include "runtime/ProgramExit.h"
+#include "support/HeadlessMachine.h"
+
+using testing_support::HeadlessMachine;
+
+TEST(Keyboard, ExtendedKeyGivesZeroThenItsScanCode) {
+    HeadlessMachine m(HeadlessMachine::withKeys("0:up,0:down,0:f10,0:a"));
+    ASSERT_TRUE(KeyPressed());
+    EXPECT_EQ(ReadKey(), 0);
+    EXPECT_TRUE(KeyPressed()) << "the scan code still waits";
+    EXPECT_EQ(ReadKey(), 72);
+    EXPECT_EQ(ReadKey(), 0);
+    EXPECT_EQ(ReadKey(), 80);
+    EXPECT_EQ(ReadKey(), 0);
+    EXPECT_EQ(ReadKey(), 68);
+    EXPECT_EQ(ReadKey(), 'a');
+    EXPECT_FALSE(KeyPressed());
+}
+
+TEST(Keyboard, BufferHoldsFifteenKeysAndDropsTheRest) {
+    std::string script;
+    for (int i = 0; i < 20; ++i) script += std::string(script.empty() ? "" : ",") + "0:" + char('a' + i);
+    HeadlessMachine m(HeadlessMachine::withKeys(script));
+    ASSERT_TRUE(KeyPressed());
+    EXPECT_EQ(m.pc().keyboard.size(), 15);
+    for (int i = 0; i < 15; ++i) EXPECT_EQ(ReadKey(), 'a' + i);
+    EXPECT_FALSE(KeyPressed());
+}
+
+TEST(Keyboard, KeyPressedNeitherWaitsNorConsumes) {
+    HeadlessMachine m(HeadlessMachine::withKeys("0:x"));
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(KeyPressed());
+    EXPECT_EQ(ReadKey(), 'x');
+    EXPECT_FALSE(KeyPressed());
+    EXPECT_FALSE(KeyPressed()) << "two empty polls in a row are not a wait";
+    EXPECT_EQ(m.machine.nowMs(), 0u);
+}
+
+TEST(Keyboard, ThirdEmptyPollInARowWaitsForTheNextScriptedKey) {
+    HeadlessMachine m(HeadlessMachine::withKeys("700:z"));
+    EXPECT_FALSE(KeyPressed());
+    EXPECT_FALSE(KeyPressed());
+    EXPECT_TRUE(KeyPressed());
+    EXPECT_EQ(m.machine.nowMs(), 700u);
+    EXPECT_EQ(ReadKey(), 'z');
+}
+
+TEST(Keyboard, AnotherCallBetweenPollsIsNoWait) {
+    HeadlessMachine m(HeadlessMachine::withKeys("700:z"));
+    for (int i = 0; i < 10; ++i) {
+        EXPECT_FALSE(KeyPressed());
+        EXPECT_FALSE(KeyPressed());
+        Delay(0);
+    }
+    EXPECT_EQ(m.machine.nowMs(), 0u);
+}
+
+TEST(Keyboard, ReadKeyOnAnEmptyBufferWaitsAtOnce) {
+    HeadlessMachine m(HeadlessMachine::withKeys("250:q"));
+    EXPECT_EQ(ReadKey(), 'q');
+    EXPECT_EQ(m.machine.nowMs(), 250u);
+}
+
+TEST(Keyboard, ScriptedKeyArrivesOnceTheClockReachesIt) {
+    HeadlessMachine m(HeadlessMachine::withKeys("30:k"));
+    Delay(29);
+    EXPECT_FALSE(KeyPressed());
+    Delay(1);
+    EXPECT_TRUE(KeyPressed());
+}
+
+TEST(Keyboard, WaitingWithNoKeyLeftEndsTheRun) {
+    HeadlessMachine m(HeadlessMachine::withKeys("0:a"));
+    EXPECT_EQ(ReadKey(), 'a');
+    try {
+        ReadKey();
+        FAIL();
+    } catch (const rt::ProgramExit& exit) {
+        EXPECT_EQ(exit.code, rt::kExitStopped);
+    }
+}
+
+TEST(Keyboard, CtrlBreakIsSeenByKeyPressedAndEndsTheNextReadKey) {
+    HeadlessMachine m(HeadlessMachine::withKeys("0:break"));
+    EXPECT_TRUE(KeyPressed());
+    try {
+        ReadKey();
+        FAIL();
+    } catch (const rt::ProgramExit& exit) {
+        EXPECT_EQ(exit.code, rt::kExitBreak);
+    }
+}

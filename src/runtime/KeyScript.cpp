@@ -76,6 +76,10 @@ std::optional<std::vector<ScriptedKey>> parseKeyScript(std::string_view script, 
             error = "key script item " + shown + " has a bad time";
             return std::nullopt;
         }
+        if (timeMs > kLatestScriptMs) {
+            error = "key script item " + shown + " has a time past " + std::to_string(kLatestScriptMs) + " ms";
+            return std::nullopt;
+        }
         const auto key = keyByName(item.substr(colon + 1));
         if (!key) {
             error = "key script item " + shown + " names no key";

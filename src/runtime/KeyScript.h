@@ -14,6 +14,9 @@ struct BiosKey {
     bool ctrlBreak = false;
 };
 
+// The latest time a script may name: times are kept in microseconds on 64 bits.
+inline constexpr std::uint64_t kLatestScriptMs = UINT64_MAX / 1000;
+
 struct ScriptedKey {
     std::uint64_t timeMs = 0;
     BiosKey key;

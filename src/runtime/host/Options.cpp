@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cstdio>
 #include <iostream>
 
 namespace host {
@@ -25,6 +26,22 @@ std::optional<std::uint64_t> parseCount(const std::string& text) {
     return value;
 }
 
+// A message is one line on the terminal whatever bytes the user typed.
+std::string oneLine(const std::string& text) {
+    std::string line;
+    for (const char ch : text) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x20 && byte != 0x7F) {
+            line += ch;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+        line += escaped;
+    }
+    return line;
+}
+
 }  // namespace
 
 std::optional<std::uint32_t> parseClock(const std::string& text) {
@@ -37,7 +54,9 @@ std::optional<std::uint32_t> parseClock(const std::string& text) {
     return ((hh * 60 + mm) * 60 + ss) * 100 + cc;
 }
 
-ParseOutcome parseOptions(int argc, const char* const* argv, Options& options, std::string& message) {
+namespace {
+
+ParseOutcome parseArguments(int argc, const char* const* argv, Options& options, std::string& message) {
     CLI::App app{"A self-running DOS loader show on an emulated PC.", "loader"};
     app.set_version_flag("--version", std::string("loader ") + LOADER_VERSION);
     std::string keys, clock, maxMs, heap;
@@ -64,6 +83,15 @@ ParseOutcome parseOptions(int argc, const char* const* argv, Options& options, s
     } catch (const CLI::ParseError& e) {
         message = e.what();
         return ParseOutcome::UsageError;
+    }
+    // No value of ours starts with "--": that is the next option, and the value was left out.
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& value : option->results()) {
+            if (option->get_items_expected_max() > 0 && value.rfind("--", 0) == 0) {
+                message = option->get_name() + ": the value is missing ('" + value + "' is an option)";
+                return ParseOutcome::UsageError;
+            }
+        }
     }
 
     if (app.count("--keys") != 0) {
@@ -100,7 +128,7 @@ ParseOutcome parseOptions(int argc, const char* const* argv, Options& options, s
     for (const std::string& snap : snaps) {
         const auto colon = snap.find(':');
         const auto timeMs = colon == std::string::npos ? std::nullopt : parseCount(snap.substr(0, colon));
-        if (!timeMs || colon + 1 >= snap.size()) {
+        if (!timeMs || *timeMs > rt::kLatestScriptMs || colon + 1 >= snap.size()) {
             message = "--snap: '" + snap + "' is not MS:FILE";
             return ParseOutcome::UsageError;
         }
@@ -125,6 +153,14 @@ ParseOutcome parseOptions(int argc, const char* const* argv, Options& options, s
         }
     }
     return ParseOutcome::Run;
+}
+
+}  // namespace
+
+ParseOutcome parseOptions(int argc, const char* const* argv, Options& options, std::string& message) {
+    const ParseOutcome outcome = parseArguments(argc, argv, options, message);
+    if (outcome == ParseOutcome::UsageError) message = oneLine(message);
+    return outcome;
 }
 
 }  // namespace host

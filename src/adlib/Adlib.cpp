@@ -1,7 +1,57 @@
 #include "adlib/Adlib.h"
 
+#include "runtime/ForLoop.h"
+#include "runtime/System.h"
+
 namespace show {
 
-void InitAdlibModule() {}
+bool Inited = false;
+
+namespace {
+
+constexpr std::uint16_t kAddressPort = 0x388;
+constexpr std::uint16_t kDataPort = 0x389;
+// Status reads that give the chip time to recover after an address and a data write.
+constexpr int kReadsAfterAddress = 6;
+constexpr int kReadsAfterData = 35;
+
+}  // namespace
+
+void InitAdlibModule() { Inited = false; }
+
+void Play_SB(std::uint8_t N, std::uint8_t M) {
+    std::uint8_t Loop = 0;
+    [[maybe_unused]] std::uint8_t Temp = 0;
+    PortOut(kAddressPort, N);
+    ForTo(Loop, 1, kReadsAfterAddress, [&] { Temp = PortIn(kAddressPort); });
+    PortOut(kDataPort, M);
+    ForTo(Loop, 1, kReadsAfterData, [&] { Temp = PortIn(kAddressPort); });
+}
+
+void Init_SB() {
+    Play_SB(0x01, 0x00);
+    Play_SB(0x01, 0x20);
+    Play_SB(0xB0, 0x11);
+    Play_SB(0x04, 0x60);
+    Play_SB(0x04, 0x80);
+}
+
+void Reset_SB() {
+    Play_SB(0x20, 0x41);
+    Play_SB(0x40, 0x10);
+    Play_SB(0x60, 0xF0);
+    Play_SB(0x80, 0x77);
+    Play_SB(0x23, 0x41);
+    Play_SB(0x43, 0x00);
+    Play_SB(0x63, 0xF0);
+    Play_SB(0x83, 0x77);
+    Play_SB(0xBD, 0x10);
+}
+
+void AdlNoSound() {
+    // Quirk: silencing re-runs the whole set-up; only its B0h write matters.
+    Init_SB();
+    Reset_SB();
+}
 
 }  // namespace show

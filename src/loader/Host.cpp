@@ -13,6 +13,7 @@
 #include "runtime/host/Options.h"
 #include "runtime/host/OutputFile.h"
 #include "runtime/host/Trace.h"
+#include "runtime/sound/SoundOutputs.h"
 #include "runtime/window/WindowBackend.h"
 
 namespace show {
@@ -83,6 +84,13 @@ int hostMain(int argc, const char* const* argv) {
         machine.trace = &trace;
     }
 
+    rt::SoundOutputs sound;
+    if (!sound.open(options, message)) {
+        std::fprintf(stderr, "loader: %s\n", message.c_str());
+        return rt::kExitUsage;
+    }
+    sound.attach(machine);
+
     rt::setMachine(&machine);
     int code = rt::kExitNormal;
     try {
@@ -92,6 +100,7 @@ int hostMain(int argc, const char* const* argv) {
         code = exit.code;
     }
     machine.takeLateSnapshots();
+    sound.finish(machine.nowUs());
     if (trace.isOpen()) {
         trace.exit(machine.nowMs(), code);
         if (!trace.commit()) std::fprintf(stderr, "loader: could not write %s\n", options.tracePath.c_str());

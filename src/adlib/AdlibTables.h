@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/OneBased.h"
+
+namespace show {
+
+// Nominal note frequencies in Hz, seven octaves from C, index 1..84. They only
+// choose the note: every note sounds about an octave below its entry.
+// Quirk: entries 2, 7, 48 and 53 are off equal temperament (53 is 1329, not 1319).
+inline constexpr OneBased<std::int16_t, 84> Notes{{
+    65,   70,   73,   78,   82,   87,   93,   98,   104,  110,  117,  123,
+    131,  139,  147,  156,  165,  175,  185,  196,  208,  220,  233,  247,
+    262,  277,  294,  311,  330,  349,  370,  392,  415,  440,  466,  494,
+    523,  554,  587,  622,  659,  698,  740,  784,  831,  880,  932,  987,
+    1047, 1109, 1175, 1245, 1329, 1397, 1480, 1568, 1661, 1760, 1865, 1976,
+    2093, 2217, 2349, 2489, 2637, 2794, 2960, 3136, 3322, 3520, 3729, 3951,
+    4186, 4435, 4699, 4978, 5274, 5588, 5920, 6272, 6645, 7040, 7459, 7902,
+}};
+
+// Low eight bits of the F-number of each semitone, C first, index 1..12.
+inline constexpr OneBased<std::uint8_t, 12> SBNotes{{
+    0xAE, 0x6B, 0x81, 0x98, 0xB0, 0xCA, 0xE5, 0x02, 0x20, 0x41, 0x63, 0x87,
+}};
+
+// Register B0h value of each note, index 1..84: key-on (bit 5), block (bits 4-2),
+// F-number bits 9-8. Each block runs from C sharp to C; block 0 holds only entry 1.
+inline constexpr OneBased<std::uint8_t, 84> SBOctaves{{
+    0x22, 0x25, 0x25, 0x25, 0x25, 0x25, 0x25, 0x26, 0x26, 0x26, 0x26, 0x26,
+    0x26, 0x29, 0x29, 0x29, 0x29, 0x29, 0x29, 0x2A, 0x2A, 0x2A, 0x2A, 0x2A,
+    0x2A, 0x2D, 0x2D, 0x2D, 0x2D, 0x2D, 0x2D, 0x2E, 0x2E, 0x2E, 0x2E, 0x2E,
+    0x2E, 0x31, 0x31, 0x31, 0x31, 0x31, 0x31, 0x32, 0x32, 0x32, 0x32, 0x32,
+    0x32, 0x35, 0x35, 0x35, 0x35, 0x35, 0x35, 0x36, 0x36, 0x36, 0x36, 0x36,
+    0x36, 0x39, 0x39, 0x39, 0x39, 0x39, 0x39, 0x3A, 0x3A, 0x3A, 0x3A, 0x3A,
+    0x3A, 0x3D, 0x3D, 0x3D, 0x3D, 0x3D, 0x3D, 0x3E, 0x3E, 0x3E, 0x3E, 0x3E,
+}};
+
+}  // namespace show

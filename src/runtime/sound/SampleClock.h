@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+
+namespace rt {
+
+// Maps the sound device's sample positions to the system clock. Each audio
+// block reports when it was asked for; the mapping follows those reports
+// through a slow phase-and-rate loop, so callback jitter does not move the
+// tones while the drift between the two clocks (tens of ppm) is tracked.
+class SampleClock {
+public:
+    // leadUs: how long before the moment a block is asked for its first sample's writes were made.
+    SampleClock(double nominalRateHz, double leadUs);
+
+    // The block that starts at sample `first` is being asked for at nowUs.
+    void observe(std::uint64_t first, double nowUs);
+    // The (fractional) sample at which a write made at timeUs takes effect.
+    double sampleFor(double timeUs) const;
+    // When a write that takes effect at this sample was made.
+    double timeOf(double sample) const;
+
+    // The device's sample rate as estimated so far, relative to nominal, in ppm.
+    double rateErrorPpm() const;
+    // Times the mapping was set afresh because it was far off (start-up, a stall).
+    std::uint64_t reanchors() const { return reanchors_; }
+    bool anchored() const { return observations_ > 0; }
+
+private:
+    void anchor(std::uint64_t first, double targetUs);
+
+    double nominalPeriodUs_;
+    double leadUs_;
+    double periodUs_;
+    double anchorSample_ = 0;
+    double anchorUs_ = 0;
+    std::uint64_t lastFirst_ = 0;
+    std::uint64_t observations_ = 0;
+    std::uint64_t reanchors_ = 0;
+};
+
+}  // namespace rt

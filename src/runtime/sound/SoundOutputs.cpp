@@ -1,0 +1,79 @@
+#include "runtime/sound/SoundOutputs.h"
+
+#include <cstdio>
+
+namespace rt {
+namespace {
+
+// Enough for the last register writes of a run to reach the speaker.
+constexpr int kDrainMs = 200;
+
+void report(const char* option, const std::string& message) {
+    if (!message.empty()) std::fprintf(stderr, "loader: %s: %s\n", option, message.c_str());
+}
+
+}  // namespace
+
+bool SoundOutputs::open(const host::Options& options, std::string& error) {
+    if (!options.droPath.empty()) {
+        dro_ = std::make_unique<DroWriter>();
+        if (!dro_->open(options.droPath, error)) {
+            error = "--dro: " + error;
+            return false;
+        }
+    }
+    if (!options.headless) {
+        std::string warning;
+        audio_ = AudioOutput::open(warning);
+        if (!audio_) std::fprintf(stderr, "loader: warning: %s\n", warning.c_str());
+    }
+    if (!options.wavPath.empty()) {
+        if (audio_) {
+            // What the speaker plays, from now on.
+            if (!audio_->startWavCapture(options.wavPath, error)) {
+                error = "--wav: " + error;
+                return false;
+            }
+            liveWav_ = true;
+        } else {
+            // Headless, or no device: the exact render of the writes on the run's clock.
+            wavRender_ = std::make_unique<WavRender>();
+            if (!wavRender_->open(options.wavPath, error)) {
+                error = "--wav: " + error;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void SoundOutputs::attach(Machine& machine) {
+    if (audio_) machine.oplSinks.push_back(audio_.get());
+    if (wavRender_) machine.oplSinks.push_back(wavRender_.get());
+    if (dro_) machine.oplSinks.push_back(dro_.get());
+}
+
+void SoundOutputs::finish(std::uint64_t endUs) {
+    std::string message;
+    if (audio_) {
+        audio_->drain(kDrainMs);
+        if (liveWav_ && !audio_->finishWavCapture(message) && message.empty()) message = "the capture was not written";
+        report("--wav", message);
+        if (audio_->droppedWrites() != 0) {
+            std::fprintf(stderr, "loader: warning: %llu sound register writes were dropped\n",
+                         static_cast<unsigned long long>(audio_->droppedWrites()));
+        }
+    }
+    if (wavRender_) {
+        message.clear();
+        wavRender_->finish(endUs, message);
+        report("--wav", message);
+    }
+    if (dro_) {
+        message.clear();
+        dro_->finish(endUs, message);
+        report("--dro", message);
+    }
+}
+
+}  // namespace rt

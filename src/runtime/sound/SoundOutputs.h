@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "runtime/Machine.h"
+#include "runtime/host/Options.h"
+#include "runtime/sound/AudioOutput.h"
+#include "runtime/sound/DroWriter.h"
+#include "runtime/sound/WavRender.h"
+
+namespace rt {
+
+// Where the show's OPL writes go besides the trace: the live sound of the
+// window, a --wav file and a --dro capture.
+class SoundOutputs {
+public:
+    // Opens the files (before the show, so a bad path is reported first) and,
+    // in the window, the audio device. False with a message: a usage error.
+    bool open(const host::Options& options, std::string& error);
+    void attach(Machine& machine);
+    // After the run, however it ended: lets the last writes play and completes the files.
+    // Problems are reported on stderr.
+    void finish(std::uint64_t endUs);
+
+    // The live output's controls for the window, or nothing when there is no device.
+    AudioControl* audioControl() { return audio_.get(); }
+
+private:
+    std::unique_ptr<AudioOutput> audio_;
+    std::unique_ptr<WavRender> wavRender_;
+    std::unique_ptr<DroWriter> dro_;
+    bool liveWav_ = false;
+};
+
+}  // namespace rt

@@ -1,0 +1,31 @@
+#include "runtime/sound/WavRender.h"
+
+#include <algorithm>
+
+namespace rt {
+namespace {
+
+// Long silent stretches (the graphics scenes) are rendered and written in pieces of this many samples.
+constexpr std::uint64_t kChunkSamples = 1 << 16;
+
+}  // namespace
+
+void WavRender::renderTo(std::uint64_t sample) {
+    while (renderer_.samplesRendered() < sample) {
+        renderer_.renderUntilSample(std::min(sample, renderer_.samplesRendered() + kChunkSamples));
+        const auto samples = renderer_.takeSamples();
+        wav_.append(samples.data(), samples.size());
+    }
+}
+
+void WavRender::oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) {
+    renderTo(OplRenderer::sampleAt(timeUs));
+    renderer_.oplWrite(timeUs, reg, value);
+}
+
+bool WavRender::finish(std::uint64_t endUs, std::string& error) {
+    renderTo(OplRenderer::sampleAt(endUs));
+    return wav_.commit(error);
+}
+
+}  // namespace rt

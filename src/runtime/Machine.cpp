@@ -267,6 +267,12 @@ void Machine::move(FarPtr source, FarPtr dest, std::uint16_t count) {
     }
 }
 
+void Machine::move(const std::uint8_t& source, FarPtr dest, std::uint16_t count) {
+    beginCall();
+    const std::uint8_t* from = &source;
+    for (std::uint16_t i = 0; i < count; ++i) mem(dest.seg, static_cast<std::uint16_t>(dest.ofs + i)) = from[i];
+}
+
 void Machine::halt(int code) { throw ProgramExit{code}; }
 
 void Machine::setVideoMode(std::uint8_t mode) {

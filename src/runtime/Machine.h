@@ -58,6 +58,8 @@ public:
     void randomize();
     FarPtr getMem(std::uint16_t size);
     void move(FarPtr source, FarPtr dest, std::uint16_t count);
+    // Move whose source is a variable of the program's own data, such as a constant picture.
+    void move(const std::uint8_t& source, FarPtr dest, std::uint16_t count);
     [[noreturn]] void halt(int code);
     void setVideoMode(std::uint8_t mode);
     void setCursorShape(std::uint16_t shape);

@@ -11,6 +11,10 @@ inline std::uint16_t Random(std::uint16_t range) { return rt::machine().random(r
 inline void Randomize() { rt::machine().randomize(); }
 inline FarPtr GetMem(std::uint16_t size) { return rt::machine().getMem(size); }
 inline void Move(FarPtr source, FarPtr dest, std::uint16_t count) { rt::machine().move(source, dest, count); }
+// Move(table[i], Mem[seg:ofs], n): from the program's own data into the PC's memory.
+inline void Move(const std::uint8_t& source, FarPtr dest, std::uint16_t count) {
+    rt::machine().move(source, dest, count);
+}
 [[noreturn]] inline void Halt(int code) { rt::machine().halt(code); }
 
 // Mem[seg:ofs]: one byte of the PC's memory.

@@ -55,7 +55,9 @@ void cornerTest() {
     }
 }
 
-void frame() {
+}  // namespace
+
+void breakoutframe() {
     const bool cornerFirst = Random(2) == 0;
     if (cornerFirst) cornerTest();
 
@@ -94,15 +96,13 @@ void frame() {
     AdlNoSound();
 }
 
-}  // namespace
-
 void textbreakout() {
     w = 40;
     x = 42;
     y = 23;
     a = -1;
     b = 1;
-    while (!KeyPressed()) frame();
+    while (!KeyPressed()) breakoutframe();
     GotoXY(static_cast<std::uint8_t>(w - 2), kPaddleRow);
     Write("     ");
 }

@@ -6,4 +6,8 @@ namespace show {
 // the key is left for the closing steps.
 void textbreakout();
 
+// One frame of the breakout: the four hit tests, the move, the paddle, the
+// ball, the 20 ms wait and the silencing.
+void breakoutframe();
+
 }  // namespace show

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "runtime/StopSignals.h"
+
 namespace rt {
 namespace {
 
@@ -11,7 +13,9 @@ constexpr std::uint64_t kChunkSamples = 1 << 16;
 }  // namespace
 
 void WavRender::renderTo(std::uint64_t sample) {
-    while (renderer_.samplesRendered() < sample) {
+    // A stop request ends a long render early; the file then ends where the render stopped.
+    sample = std::min(sample, WavWriter::kMaxSamples);
+    while (renderer_.samplesRendered() < sample && !stopRequested()) {
         renderer_.renderUntilSample(std::min(sample, renderer_.samplesRendered() + kChunkSamples));
         const auto samples = renderer_.takeSamples();
         wav_.append(samples.data(), samples.size());
@@ -19,7 +23,10 @@ void WavRender::renderTo(std::uint64_t sample) {
 }
 
 void WavRender::oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) {
-    renderTo(OplRenderer::sampleAt(timeUs));
+    const std::uint64_t sample = OplRenderer::sampleAt(timeUs);
+    renderTo(sample);
+    // Past the file's end or stopped early: nothing more goes into this file.
+    if (renderer_.samplesRendered() < sample) return;
     renderer_.oplWrite(timeUs, reg, value);
 }
 

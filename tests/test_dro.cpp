@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "adlib/Adlib.h"
+#include "runtime/sound/DroWriter.h"
+#include "scenes/showcredits.h"
+#include "scenes/textbreakout.h"
+#include "support/HeadlessMachine.h"
+#include "support/RunLoader.h"
+#include "test_wav_file.h"
+
+using namespace sound_testing;
+using namespace testing_support;
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::uint8_t> bytesOf(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::string writeDro(const std::string& path, const std::vector<std::tuple<std::uint64_t, std::uint8_t, std::uint8_t>>& writes,
+                     std::uint64_t endUs) {
+    rt::DroWriter dro;
+    std::string error;
+    EXPECT_TRUE(dro.open(path, error)) << error;
+    for (const auto& [timeUs, reg, value] : writes) dro.oplWrite(timeUs, reg, value);
+    EXPECT_TRUE(dro.finish(endUs, error)) << error;
+    return readFile(path);
+}
+
+}  // namespace
+
+TEST(DroWriter, WritesTheHeaderCodemapAndPairs) {
+    TempDir dir;
+    const std::string file = writeDro(dir.path("a.dro"),
+                                      {{0, 0x01, 0x20},
+                                       {0, 0xB0, 0x11},
+                                       {5'000, 0x01, 0x00},
+                                       {5'999, 0xA0, 0x41},  // the same millisecond: no delay
+                                       {261'000, 0xB0, 0x2E},
+                                       {300'000, 0xB0, 0x0E}},
+                                      300'500);
+    const std::vector<std::uint8_t> expected = {
+        'D', 'B', 'R', 'A', 'W', 'O', 'P', 'L',
+        2, 0, 0, 0,              // version 2.0
+        9, 0, 0, 0,              // pairs, delays included
+        0x2C, 0x01, 0, 0,        // 300 ms
+        0, 0, 0,                 // OPL2, interleaved, uncompressed
+        3, 4,                    // short and long delay codes
+        3, 0x01, 0xB0, 0xA0,     // the codemap
+        0, 0x20, 1, 0x11,
+        3, 4,                    // 5 ms
+        0, 0x00, 2, 0x41,
+        4, 0,                    // 256 ms
+        1, 0x2E,
+        3, 38,                   // 39 ms
+        1, 0x0E,
+    };
+    EXPECT_EQ(bytesOf(file), expected);
+}
+
+TEST(DroWriter, SplitsLongWaitsIntoDelayPairs) {
+    struct Case {
+        std::uint64_t gapMs;
+        std::vector<std::uint8_t> delays;  // (code, value) pairs; 0 short, 1 long
+    };
+    const Case cases[] = {
+        {1, {0, 0}},
+        {256, {1, 0}},
+        {257, {1, 0, 0, 0}},
+        {511, {1, 0, 0, 254}},
+        {65'536, {1, 255}},
+        {65'537, {1, 255, 0, 0}},
+        {70'000, {1, 255, 1, 16, 0, 111}},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        // One register (code 0): the delay codes are 1 (short) and 2 (long).
+        const std::string file = writeDro(dir.path("d.dro"), {{0, 0xB0, 0}, {c.gapMs * 1000, 0xB0, 1}}, c.gapMs * 1000);
+        std::vector<std::uint8_t> delays;
+        for (std::size_t i = 27 + 2; i + 2 < file.size(); i += 2) {
+            delays.push_back(static_cast<std::uint8_t>(file[i] - 1));
+            delays.push_back(static_cast<std::uint8_t>(file[i + 1]));
+        }
+        EXPECT_EQ(delays, c.delays) << c.gapMs << " ms";
+        EXPECT_EQ(le32(file, 16), c.gapMs);
+        EXPECT_EQ(le32(file, 12), 2 + c.delays.size() / 2);
+    }
+}
+
+TEST(DroWriter, TheBreakoutsCapturePlaysInAdplay) {
+    const char* adplay = "/usr/bin/adplay";
+    if (access(adplay, X_OK) != 0) GTEST_SKIP() << "adplay is not installed";
+    TempDir dir;
+    {
+        HeadlessMachine headless(HeadlessMachine::withKeys("3010:a"));
+        show::InitAdlibModule();
+        rt::DroWriter dro;
+        std::string error;
+        ASSERT_TRUE(dro.open(dir.path("b.dro"), error)) << error;
+        headless.machine.oplSinks.push_back(&dro);
+        show::showcredits();
+        show::textbreakout();
+        ASSERT_TRUE(dro.finish(headless.machine.nowUs(), error)) << error;
+    }
+    std::vector<std::string> argStrings = {adplay, "-O", "disk", "-d", dir.path("out.wav"), "-o", "-e", "nuked",
+                                           "--stereo", "--16bit", "-f", "49716", dir.path("b.dro")};
+    std::vector<char*> argv;
+    for (auto& a : argStrings) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, dir.path("err").c_str(), O_WRONLY | O_CREAT, 0600);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, adplay, &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(dir.path("err"));
+
+    const WavFile out = parseWav(readFile(dir.path("out.wav")));
+    ASSERT_TRUE(out.valid) << readFile(dir.path("err"));
+    EXPECT_EQ(out.channels, 2);
+    // About the capture's 3 s, and the tones are there.
+    EXPECT_NEAR(out.samples.size() / 2.0 / 49716, 3.01, 0.1);
+    int peak = 0;
+    for (const std::int16_t s : out.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    EXPECT_GT(peak, 1000);
+}

@@ -56,6 +56,20 @@ std::optional<std::uint32_t> parseClock(const std::string& text) {
 
 namespace {
 
+// No value of ours starts with "--": that is the next option, taken as the value of one
+// whose value was left out.
+bool missingValue(const CLI::App& app, std::string& message) {
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& value : option->results()) {
+            if (option->get_items_expected_max() > 0 && value.rfind("--", 0) == 0) {
+                message = option->get_name() + ": the value is missing ('" + value + "' is an option)";
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 ParseOutcome parseArguments(int argc, const char* const* argv, Options& options, std::string& message) {
     CLI::App app{"A self-running DOS loader show on an emulated PC.", "loader"};
     app.set_version_flag("--version", std::string("loader ") + LOADER_VERSION);
@@ -81,18 +95,11 @@ ParseOutcome parseArguments(int argc, const char* const* argv, Options& options,
         std::cout << "loader " << LOADER_VERSION << "\n";
         return ParseOutcome::Done;
     } catch (const CLI::ParseError& e) {
-        message = e.what();
+        // The stray argument is often the value of an option whose own value was left out.
+        if (!missingValue(app, message)) message = e.what();
         return ParseOutcome::UsageError;
     }
-    // No value of ours starts with "--": that is the next option, and the value was left out.
-    for (const CLI::Option* option : app.get_options()) {
-        for (const std::string& value : option->results()) {
-            if (option->get_items_expected_max() > 0 && value.rfind("--", 0) == 0) {
-                message = option->get_name() + ": the value is missing ('" + value + "' is an option)";
-                return ParseOutcome::UsageError;
-            }
-        }
-    }
+    if (missingValue(app, message)) return ParseOutcome::UsageError;
 
     if (app.count("--keys") != 0) {
         std::string error;

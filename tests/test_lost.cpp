@@ -1,0 +1,123 @@
+// Nothing lost: however a run ends, every capture it was asked for is whole and
+// in place, no temporary is left behind, and a file that was there before is
+// replaced only by a complete one.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/RunLoader.h"
+#include "test_lost_child.h"
+
+using namespace testing_support;
+
+namespace {
+
+// The orbiting dots reach their last stage about 31 s into a run that starts with a
+// key at 0; a key at 40 s ends them, the next one ends the breakout.
+const std::string kToBreakout = "0:space,40000:space";
+
+struct Ending {
+    const char* name;
+    std::string keys;
+    std::string maxMs;  // empty: none
+    int code;
+    const char* endLine;  // the reason of the end line, or nullptr
+};
+
+void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
+
+class EveryEnding : public testing::TestWithParam<Ending> {};
+
+TEST_P(EveryEnding, LeavesWholeCapturesAndNoTemporaries) {
+    const Ending& ending = GetParam();
+    TempDir dir;
+    std::vector<std::string> args{"--headless", "--trace", dir.path("t.txt"), "--wav", dir.path("a.wav"),
+                                  "--dro", dir.path("a.dro"), "--keys", ending.keys};
+    if (!ending.maxMs.empty()) args.insert(args.end(), {"--max-ms", ending.maxMs});
+    const auto run = runLoader(args);
+    ASSERT_EQ(run.exitCode, ending.code) << run.err;
+
+    EXPECT_EQ(lost::traceProblem(dir.path("t.txt"), ending.code), "");
+    EXPECT_EQ(lost::wavProblem(dir.path("a.wav")), "");
+    EXPECT_EQ(lost::droProblem(dir.path("a.dro")), "");
+    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+
+    const auto lines = readLines(dir.path("t.txt"));
+    ASSERT_FALSE(lines.empty());
+    const bool hasEnd = lines.size() >= 2 && lines[lines.size() - 2].rfind("end ", 0) == 0;
+    if (ending.endLine != nullptr) {
+        ASSERT_TRUE(hasEnd) << lines.back();
+        EXPECT_NE(lines[lines.size() - 2].find(ending.endLine), std::string::npos) << lines[lines.size() - 2];
+    } else {
+        EXPECT_FALSE(hasEnd) << lines[lines.size() - 2];
+    }
+}
+
+const Ending kEndings[] = {
+    {"EscAtTheWarning", "0:esc", "", 0, nullptr},
+    {"BreakAtTheWarning", "0:break", "", 255, nullptr},
+    {"NoKeyAtTheWarning", "", "", 124, "no-key"},
+    {"MaxMsInPong", "0:space", "3000", 124, "max-ms"},
+    {"BreakInPong", "0:space,3000:break", "", 255, nullptr},
+    {"MaxMsInTheBreakout", kToBreakout, "45000", 124, "max-ms"},
+    {"BreakInTheBreakout", kToBreakout + ",45000:break", "", 255, nullptr},
+    {"KeyEndsTheBreakout", kToBreakout + ",45000:space", "", 0, nullptr},
+};
+INSTANTIATE_TEST_SUITE_P(Run, EveryEnding, testing::ValuesIn(kEndings),
+                         [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+
+void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A bool, so that a failure does not print a whole binary capture.
+bool holds(const std::string& path, const std::string& text) { return readFile(path) == text; }
+
+const std::vector<std::string> kCaptures{"t.txt", "a.wav", "a.dro"};
+
+std::vector<std::string> captureArgs(const TempDir& dir) {
+    return {"--trace", dir.path("t.txt"), "--wav", dir.path("a.wav"), "--dro", dir.path("a.dro")};
+}
+
+TEST(ExistingCapture, SurvivesAUsageError) {
+    TempDir dir;
+    for (const auto& name : kCaptures) writeText(dir.path(name), "old " + name);
+    auto args = captureArgs(dir);
+    args.insert(args.end(), {"--headless", "--keys", "0:esc", "--clock", "24:00:00.00"});
+    EXPECT_EQ(runLoader(args).exitCode, 2);
+    for (const auto& name : kCaptures) EXPECT_TRUE(holds(dir.path(name), "old " + name)) << name;
+    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+}
+
+TEST(ExistingCapture, IsReplacedByTheCompleteOne) {
+    TempDir dir;
+    for (const auto& name : kCaptures) writeText(dir.path(name), "old " + name);
+    auto args = captureArgs(dir);
+    args.insert(args.end(), {"--headless", "--keys", "0:esc"});
+    EXPECT_EQ(runLoader(args).exitCode, 0);
+    EXPECT_EQ(readLines(dir.path("t.txt")), std::vector<std::string>{"exit 0 0"});
+    EXPECT_EQ(lost::wavProblem(dir.path("a.wav")), "");
+    EXPECT_EQ(lost::droProblem(dir.path("a.dro")), "");
+}
+
+// A disk that fills up mid-run: the capture cannot be completed, so the old file stays
+// as it was, the temporary goes, and the user is told which file was not written.
+TEST(ExistingCapture, SurvivesACaptureThatCouldNotBeCompleted) {
+    TempDir dir;
+    TempDir scratch;
+    for (const auto& name : kCaptures) writeText(dir.path(name), "old " + name);
+    auto args = captureArgs(dir);
+    args.insert(args.end(), {"--headless", "--keys", kToBreakout, "--max-ms", "45000"});
+    constexpr rlim_t kFreeBytes = 4000;  // less than any of the three captures needs
+    lost::Child child(args, scratch.dir(), kFreeBytes);
+    ASSERT_TRUE(child.started());
+    child.wait();
+    const std::string err = child.err();
+    for (const auto& name : kCaptures) {
+        EXPECT_TRUE(holds(dir.path(name), "old " + name)) << name;
+        EXPECT_NE(err.find(dir.path(name)), std::string::npos) << name << " is not named in: " << err;
+    }
+    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+}
+
+}  // namespace

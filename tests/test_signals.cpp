@@ -1,0 +1,87 @@
+// Stop signals in the middle of a long headless run: SIGINT and SIGTERM end it with
+// 255 and complete captures; SIGKILL cannot be caught, so it must leave the file
+// that was there before untouched.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/RunLoader.h"
+#include "test_lost_child.h"
+
+using namespace testing_support;
+
+namespace {
+
+constexpr std::uintmax_t kUnderWayBytes = 200'000;  // of trace: the show is well into its frames
+constexpr auto kPatience = std::chrono::seconds(60);
+
+// Keys into the breakout and then none, for a whole virtual day.
+std::vector<std::string> longRun(const TempDir& dir) {
+    return {"--headless", "--keys", "0:space,40000:space", "--max-ms", "86400000", "--trace", dir.path("t.txt"),
+            "--wav", dir.path("a.wav"), "--dro", dir.path("a.dro")};
+}
+
+std::string temporaryTrace(const TempDir& dir, const lost::Child& child) {
+    return dir.path(".t.txt.part" + std::to_string(child.pid()));
+}
+
+// Waits until the run has written a good part of its trace; false if it ended first.
+bool waitUntilUnderWay(const TempDir& dir, lost::Child& child) {
+    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (child.ended()) return false;
+        if (lost::sizeOf(temporaryTrace(dir, child)).value_or(0) >= kUnderWayBytes) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+class StopSignal : public testing::TestWithParam<int> {};
+
+TEST_P(StopSignal, EndsWith255AndCompleteCaptures) {
+    TempDir dir, scratch;
+    lost::Child child(longRun(dir), scratch.dir());
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(waitUntilUnderWay(dir, child)) << child.err();
+    child.signal(GetParam());
+    ASSERT_EQ(child.wait(), 255) << child.err();
+
+    EXPECT_EQ(lost::traceProblem(dir.path("t.txt"), 255), "");
+    EXPECT_EQ(lost::wavProblem(dir.path("a.wav")), "");
+    EXPECT_EQ(lost::droProblem(dir.path("a.dro")), "");
+    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Headless, StopSignal, testing::Values(SIGINT, SIGTERM),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
+
+// The temporaries of a killed run stay where they are: they carry the dead run's
+// process id, and a later run does not remove them, since it cannot tell a dead
+// run's temporary from that of a run still going on beside it.
+TEST(KilledRun, LeavesTheOldFilesAndOnlyItsTemporaries) {
+    TempDir dir, scratch;
+    for (const auto& name : {"t.txt", "a.wav", "a.dro"}) std::ofstream(dir.path(name)) << "old " << name;
+    lost::Child child(longRun(dir), scratch.dir());
+    ASSERT_TRUE(child.started());
+    ASSERT_TRUE(waitUntilUnderWay(dir, child)) << child.err();
+    child.signal(SIGKILL);
+    EXPECT_EQ(child.wait(), 128 + SIGKILL);
+
+    for (const auto& name : {"t.txt", "a.wav", "a.dro"}) {
+        EXPECT_TRUE(readFile(dir.path(name)) == std::string("old ") + name) << name;
+    }
+    const std::string pid = std::to_string(child.pid());
+    auto hidden = lost::hiddenFiles(dir.dir());
+    std::sort(hidden.begin(), hidden.end());
+    EXPECT_EQ(hidden, (std::vector<std::string>{".a.dro.part" + pid, ".a.wav.part" + pid, ".t.txt.part" + pid}));
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "runtime/host/Options.h"
 #include "runtime/host/OutputFile.h"
 #include "runtime/host/Trace.h"
+#include "runtime/host/VideoRecorder.h"
 #include "runtime/sound/SoundOutputs.h"
 #include "runtime/window/WindowBackend.h"
 
@@ -55,16 +56,29 @@ int hostMain(int argc, const char* const* argv) {
         }
     }
 
+    if (!options.recordPath.empty()) {
+        int failure = rt::kExitUsage;
+        if (!host::VideoRecorder::check(options.recordPath, message, failure)) {
+            std::fprintf(stderr, "loader: --record: %s\n", message.c_str());
+            return failure;
+        }
+    }
+
     rt::installStopSignals();
     std::unique_ptr<rt::Backend> backend;
+    rt::HeadlessBackend* headless = nullptr;
+    rt::WindowBackend* window = nullptr;
     if (options.headless) {
         backend = std::make_unique<rt::HeadlessBackend>();
+        headless = static_cast<rt::HeadlessBackend*>(backend.get());
     } else {
-        backend = rt::createWindowBackend(options, message);
-        if (!backend) {
+        auto opened = rt::createWindowBackend(options, message);
+        if (!opened) {
             std::fprintf(stderr, "loader: %s\nTry 'loader --headless' to run without a display.\n", message.c_str());
             return rt::kExitHostFailure;
         }
+        window = opened.get();
+        backend = std::move(opened);
     }
 
     rt::MachineConfig config;
@@ -90,6 +104,19 @@ int hostMain(int argc, const char* const* argv) {
         return rt::kExitUsage;
     }
     sound.attach(machine);
+    if (window != nullptr) window->setAudioControl(sound.audioControl());
+
+    // The video recorder hears the chip from the start, so the window's record key can begin at any time.
+    host::VideoRecorder recorder;
+    if (window != nullptr || !options.recordPath.empty()) machine.oplSinks.push_back(&recorder);
+    if (window != nullptr) window->setRecorder(&recorder);
+    if (headless != nullptr && !options.recordPath.empty()) {
+        headless->onAdvance = [&recorder](const pc::Pc& pc, std::uint64_t toUs) { recorder.advanceTo(pc, toUs); };
+    }
+    if (!options.recordPath.empty() && !recorder.start(options.recordPath, machine.nowUs(), message)) {
+        std::fprintf(stderr, "loader: --record: %s\n", message.c_str());
+        return rt::kExitHostFailure;
+    }
 
     rt::setMachine(&machine);
     int code = rt::kExitNormal;
@@ -101,6 +128,9 @@ int hostMain(int argc, const char* const* argv) {
     }
     machine.takeLateSnapshots();
     sound.finish(machine.nowUs());
+    if (recorder.recording()) recorder.stop(machine.pc, machine.nowUs());
+    if (!recorder.finishAll() && code == rt::kExitNormal) code = rt::kExitHostFailure;
+    if (window != nullptr && options.stats) window->printStats();
     if (trace.isOpen()) {
         trace.exit(machine.nowMs(), code);
         if (!trace.commit()) std::fprintf(stderr, "loader: could not write %s\n", options.tracePath.c_str());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 
 #include "runtime/Backend.h"
 
@@ -13,14 +14,24 @@ public:
     std::uint64_t nowUs() const override { return clockUs_; }
     bool clockRunsByItself() const override { return false; }
     void service(pc::Pc&) override {}
-    void waitUntil(pc::Pc&, std::uint64_t deadlineUs) override { clockUs_ = std::max(clockUs_, deadlineUs); }
-    bool waitForKey(pc::Pc&, std::optional<std::uint64_t> nextScriptedUs) override {
+    void waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) override { advance(pc, deadlineUs); }
+    bool waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScriptedUs) override {
         if (!nextScriptedUs) return false;
-        clockUs_ = std::max(clockUs_, *nextScriptedUs);
+        advance(pc, *nextScriptedUs);
         return true;
     }
 
+    // Told before the clock moves on to toUs, while the display still shows the
+    // picture of the moment it leaves (a recording takes its frames from here).
+    std::function<void(const pc::Pc& pc, std::uint64_t toUs)> onAdvance;
+
 private:
+    void advance(const pc::Pc& pc, std::uint64_t toUs) {
+        if (toUs <= clockUs_) return;
+        if (onAdvance) onAdvance(pc, toUs);
+        clockUs_ = toUs;
+    }
+
     std::uint64_t clockUs_ = 0;
 };
 

@@ -26,6 +26,26 @@ std::optional<std::uint64_t> parseCount(const std::string& text) {
     return value;
 }
 
+constexpr std::uint64_t kMostVolumePercent = 100;
+
+constexpr const char* kKeysHelp = R"(Keys in the window:
+  Up, Down, Esc, any key  as the show asks for them
+  Ctrl+Break (Ctrl+Pause) end the program (exit 255), as DOS does
+  Pause                   freeze the show; the next key goes on (and is not passed on)
+  Alt+Enter, F11          full screen or window
+  Ctrl+F5                 save the picture as capture/imageNNNN.png
+  Ctrl+F6                 start or stop recording the sound to capture/audioNNNN.wav
+  Ctrl+F7                 start or stop recording a video to capture/videoNNNN.mkv
+  Ctrl+F8                 mute or unmute
+Held keys repeat at the PC keyboard's rate (after 500 ms, 30 a second).)";
+
+std::optional<rt::ScalingMode> parseScaling(const std::string& text) {
+    if (text == "sharp") return rt::ScalingMode::Sharp;
+    if (text == "nearest") return rt::ScalingMode::Nearest;
+    if (text == "smooth") return rt::ScalingMode::Smooth;
+    return std::nullopt;
+}
+
 // A message is one line on the terminal whatever bytes the user typed.
 std::string oneLine(const std::string& text) {
     std::string line;
@@ -85,6 +105,17 @@ ParseOutcome parseArguments(int argc, const char* const* argv, Options& options,
     app.add_option("--snap", snaps, "At MS, write what the display shows (.png or .bin)")->type_name("MS:FILE");
     app.add_option("--max-ms", maxMs, "Stop at the first Delay at or after N ms")->type_name("N");
     app.add_option("--heap-bytes", heap, "Memory DOS leaves free for the program's heap")->type_name("N");
+    std::string scaling, volume;
+    app.add_option("--scaling", scaling, "How the window enlarges the picture: sharp (default), nearest or smooth")
+        ->type_name("MODE");
+    app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (Alt+Enter or F11 switches)");
+    app.add_flag("--scanlines", options.scanlines, "Dark gaps between the VGA's 400 lines, as on its monitor");
+    app.add_option("--record", options.recordPath, "Record the show as a video with its sound: .mp4 or .mkv, 960x720, 70 fps")
+        ->type_name("FILE");
+    app.add_flag("--mute", options.mute, "Start with the sound muted (Ctrl+F8 switches)");
+    app.add_option("--volume", volume, "Sound volume in percent, 0 to 100 (default 100)")->type_name("N");
+    app.add_flag("--stats", options.stats, "At the end, print on stderr how the window presented the pictures");
+    app.footer(kKeysHelp);
 
     try {
         app.parse(argc, argv);
@@ -152,8 +183,28 @@ ParseOutcome parseArguments(int argc, const char* const* argv, Options& options,
         }
         options.snapshots.push_back(request);
     }
+    if (app.count("--scaling") != 0) {
+        const auto mode = parseScaling(scaling);
+        if (!mode) {
+            message = "--scaling: '" + scaling + "' is not one of sharp, nearest, smooth";
+            return ParseOutcome::UsageError;
+        }
+        options.scaling = *mode;
+    }
+    if (app.count("--volume") != 0) {
+        const auto percent = parseCount(volume);
+        if (!percent || *percent > kMostVolumePercent) {
+            message = "--volume: '" + volume + "' is not a whole number from 0 to 100";
+            return ParseOutcome::UsageError;
+        }
+        options.volumePercent = static_cast<int>(*percent);
+    }
+    if (!options.recordPath.empty() && !endsWith(options.recordPath, ".mp4") && !endsWith(options.recordPath, ".mkv")) {
+        message = "--record: '" + options.recordPath + "' must end in .mp4 or .mkv";
+        return ParseOutcome::UsageError;
+    }
     for (const auto& [name, path] : {std::pair{"--trace", &options.tracePath}, std::pair{"--wav", &options.wavPath},
-                                     std::pair{"--dro", &options.droPath}}) {
+                                     std::pair{"--dro", &options.droPath}, std::pair{"--record", &options.recordPath}}) {
         if (app.count(name) != 0 && path->empty()) {
             message = std::string(name) + ": the file name is empty";
             return ParseOutcome::UsageError;

@@ -7,6 +7,7 @@
 
 #include "runtime/KeyScript.h"
 #include "runtime/host/Snapshot.h"
+#include "runtime/window/ScalingMode.h"
 
 namespace host {
 
@@ -21,6 +22,15 @@ struct Options {
     std::vector<SnapshotRequest> snapshots;
     std::optional<std::uint64_t> maxMs;
     std::optional<std::uint32_t> heapBytes;
+    // The window and what it records.
+    rt::ScalingMode scaling = rt::ScalingMode::Sharp;
+    bool fullscreen = false;
+    bool scanlines = false;
+    bool stats = false;
+    std::string recordPath;
+    // The sound output.
+    bool mute = false;
+    std::optional<int> volumePercent;
 };
 
 enum class ParseOutcome { Run, Done, UsageError };

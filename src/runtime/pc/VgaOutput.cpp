@@ -11,6 +11,14 @@ BlinkPhase BlinkPhase::at(std::uint64_t timeUs) {
     return {((frame / 8) % 2) == 0, ((frame / 16) % 2) == 0};
 }
 
+std::uint64_t BlinkPhase::nextChangeUs(std::uint64_t timeUs) {
+    constexpr std::uint64_t kFramesPerToggle = 8;
+    const std::uint64_t frame = timeUs * kFramesPerSecondTimes1000 / 1'000'000'000ull;
+    const std::uint64_t toggleFrame = (frame / kFramesPerToggle + 1) * kFramesPerToggle;
+    // The first microsecond at which BlinkPhase::at reaches that frame.
+    return (toggleFrame * 1'000'000'000ull + kFramesPerSecondTimes1000 - 1) / kFramesPerSecondTimes1000;
+}
+
 namespace {
 
 // The VGA BIOS emulates CGA cursor shapes on its 16-line cells: an underline

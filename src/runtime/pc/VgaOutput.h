@@ -23,6 +23,9 @@ struct BlinkPhase {
     bool cursorOn = true;
     bool blinkOn = true;
     static BlinkPhase at(std::uint64_t timeUs);
+    // The first moment after timeUs at which the cursor or the blinking characters toggle.
+    static std::uint64_t nextChangeUs(std::uint64_t timeUs);
+    bool operator==(const BlinkPhase&) const = default;
 };
 
 // A 6-bit DAC value on the 8-bit scale, rounded.

@@ -1,10 +1,431 @@
 #include "runtime/window/WindowBackend.h"
 
-namespace rt {
+#include <SDL.h>
+#include <sys/prctl.h>
 
-std::unique_ptr<Backend> createWindowBackend(const host::Options&, std::string& error) {
-    error = "the window backend is not available";
-    return nullptr;
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+
+#include "runtime/ProgramExit.h"
+#include "runtime/StopSignals.h"
+#include "runtime/host/Capture.h"
+#include "runtime/host/Png.h"
+#include "runtime/host/VideoRecorder.h"
+#include "runtime/sound/AudioControl.h"
+#include "runtime/window/KeyMap.h"
+#include "runtime/window/Typematic.h"
+#include "runtime/window/WindowPresenter.h"
+
+namespace rt {
+namespace {
+
+std::uint64_t monotonicUs() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
+}
+
+// Taken before main runs: the start of the program as near as it can be seen.
+const std::uint64_t programStartUs = monotonicUs();
+
+// The VGA's frame: pictures are shown at most this often, on this grid.
+constexpr std::uint64_t kFrameUs = 1'000'000'000ull / pc::kFramesPerSecondTimes1000;
+// Host events are looked at no more often than this from the show's runtime calls.
+constexpr std::uint64_t kPumpIntervalUs = 1000;
+// A show that has not waited for this long is busy: it gets its pictures without waiting.
+constexpr std::uint64_t kBusyShowUs = 50'000;
+// A present starts inside a Delay only with this much time to spare beyond what presents cost.
+constexpr std::uint64_t kPresentMarginUs = 300;
+constexpr std::uint64_t kFirstPresentCostUs = 2000;
+// Waiting for a key, the window looks at the stop signals at least this often.
+constexpr std::uint64_t kLongestQuietWaitUs = 100'000;
+// The default window: the largest 4:3 within this share of the desktop.
+constexpr int kDesktopSharePercent = 85;
+constexpr int kFallbackWidth = 960;
+constexpr int kFallbackHeight = 720;
+constexpr int kSmallestWidth = 320;
+constexpr int kSmallestHeight = 240;
+
+void sleepUntilUs(std::uint64_t wakeUs) {
+    timespec at{};
+    at.tv_sec = static_cast<time_t>(wakeUs / 1'000'000);
+    at.tv_nsec = static_cast<long>(wakeUs % 1'000'000 * 1000);
+    // A signal ends the sleep early; the caller looks at the time and the stop flag again.
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+}
+
+}  // namespace
+
+struct WindowBackend::Impl {
+    SDL_Window* window = nullptr;
+    std::unique_ptr<WindowPresenter> presenter;
+    host::Options options;
+    AudioControl* audio = nullptr;
+    host::VideoRecorder* recorder = nullptr;
+
+    std::uint64_t startUs = 0;  // monotonic
+    std::uint64_t pausedUs = 0;
+    std::uint64_t lastPumpUs = 0;
+    std::uint64_t nextFrameUs = 0;
+    std::uint64_t lastWaitEndUs = 0;
+    std::uint64_t presentCostUs = kFirstPresentCostUs;
+    Typematic typematic;
+    bool pauseRequested = false;
+    bool paused = false;
+    bool muted = false;
+    bool fullscreen = false;
+    std::string title;
+    PresentStats stats;
+
+    ~Impl() {
+        presenter.reset();
+        if (window != nullptr) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    std::uint64_t showUs(std::uint64_t monoUs) const { return monoUs - startUs - pausedUs; }
+    std::uint64_t monoOf(std::uint64_t showTimeUs) const { return showTimeUs + startUs + pausedUs; }
+
+    void present(pc::Pc& pc, std::uint64_t monoUs);
+    void pump(pc::Pc& pc, std::uint64_t monoUs);
+    void handle(pc::Pc& pc, const SDL_Event& event);
+    void keyDown(pc::Pc& pc, const SDL_Keysym& key);
+    bool hostKey(pc::Pc& pc, const SDL_Keysym& key);
+    void runPaused(pc::Pc& pc);
+    void updateTitle();
+    void toggleFullscreen();
+    void saveImage(const pc::Pc& pc);
+    void toggleWav();
+    void toggleVideo(const pc::Pc& pc);
+    void toggleMute();
+    std::uint64_t nextWakeUs(std::uint64_t monoUs) const;
+};
+
+void WindowBackend::Impl::present(pc::Pc& pc, std::uint64_t monoUs) {
+    const bool shown = presenter->present(pc, pc::BlinkPhase::at(showUs(monoUs)));
+    const std::uint64_t doneUs = monotonicUs();
+    nextFrameUs = startUs + ((doneUs - startUs) / kFrameUs + 1) * kFrameUs;
+    if (!shown) return;
+    const std::uint64_t cost = doneUs - monoUs;
+    // What a present costs, as the most of the recent ones, fading slowly.
+    presentCostUs = std::max(cost, presentCostUs - presentCostUs / 8);
+    if (stats.presents == 0) stats.firstFrameUs = doneUs - programStartUs;
+    ++stats.presents;
+    stats.presentUsTotal += cost;
+    stats.presentUsMost = std::max(stats.presentUsMost, cost);
+}
+
+void WindowBackend::Impl::updateTitle() {
+    const bool showMuted = audio != nullptr ? audio->muted() : muted;
+    const bool recording = (recorder != nullptr && recorder->recording()) || (audio != nullptr && audio->capturingWav());
+    std::string wanted = "loader";
+    if (paused) wanted += " [PAUSED]";
+    if (showMuted) wanted += " [MUTED]";
+    if (recording) wanted += " [REC]";
+    if (wanted == title) return;
+    title = wanted;
+    SDL_SetWindowTitle(window, title.c_str());
+}
+
+void WindowBackend::Impl::toggleFullscreen() {
+    fullscreen = !fullscreen;
+    if (SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        std::fprintf(stderr, "loader: cannot switch to %s: %s\n", fullscreen ? "full screen" : "a window", SDL_GetError());
+        fullscreen = !fullscreen;
+    }
+    presenter->relayout();
+    nextFrameUs = 0;
+}
+
+void WindowBackend::Impl::saveImage(const pc::Pc& pc) {
+    std::string path, error;
+    pc::Image image;
+    pc::renderDisplay(pc, pc::BlinkPhase::at(showUs(monotonicUs())), image);
+    if (host::nextCapturePath(host::kCaptureFolder, "image", ".png", path, error) && host::writePng(image, path, error)) {
+        std::fprintf(stderr, "loader: wrote %s\n", path.c_str());
+        return;
+    }
+    std::fprintf(stderr, "loader: screenshot: %s\n", error.c_str());
+}
+
+void WindowBackend::Impl::toggleWav() {
+    if (audio == nullptr) {
+        std::fprintf(stderr, "loader: no sound output to record\n");
+        return;
+    }
+    if (audio->capturingWav()) {
+        audio->stopWavCapture();
+        std::fprintf(stderr, "loader: sound recording stopped\n");
+        return;
+    }
+    std::string path, error;
+    if (host::nextCapturePath(host::kCaptureFolder, "audio", ".wav", path, error) && audio->startWavCapture(path, error)) {
+        std::fprintf(stderr, "loader: recording sound to %s\n", path.c_str());
+        return;
+    }
+    std::fprintf(stderr, "loader: sound recording: %s\n", error.c_str());
+}
+
+void WindowBackend::Impl::toggleVideo(const pc::Pc& pc) {
+    if (recorder == nullptr) return;
+    const std::uint64_t now = showUs(monotonicUs());
+    if (recorder->recording()) {
+        recorder->stop(pc, now);
+        return;
+    }
+    std::string path, error;
+    if (host::nextCapturePath(host::kCaptureFolder, "video", ".mkv", path, error) && recorder->start(path, now, error)) {
+        std::fprintf(stderr, "loader: recording video to %s\n", path.c_str());
+        return;
+    }
+    std::fprintf(stderr, "loader: video recording: %s\n", error.c_str());
+}
+
+void WindowBackend::Impl::toggleMute() {
+    muted = !(audio != nullptr ? audio->muted() : muted);
+    if (audio != nullptr) audio->setMuted(muted);
+}
+
+bool WindowBackend::Impl::hostKey(pc::Pc& pc, const SDL_Keysym& key) {
+    const bool ctrl = (key.mod & KMOD_CTRL) != 0;
+    const bool alt = (key.mod & KMOD_ALT) != 0;
+    if ((key.scancode == SDL_SCANCODE_RETURN || key.scancode == SDL_SCANCODE_KP_ENTER) && alt) {
+        toggleFullscreen();
+        return true;
+    }
+    if (key.scancode == SDL_SCANCODE_F11 && !ctrl && !alt) {
+        toggleFullscreen();
+        return true;
+    }
+    if (!ctrl || alt) return false;
+    switch (key.scancode) {
+        case SDL_SCANCODE_F5: saveImage(pc); return true;
+        case SDL_SCANCODE_F6: toggleWav(); return true;
+        case SDL_SCANCODE_F7: toggleVideo(pc); return true;
+        case SDL_SCANCODE_F8: toggleMute(); return true;
+        default: return false;
+    }
+}
+
+void WindowBackend::Impl::keyDown(pc::Pc& pc, const SDL_Keysym& key) {
+    if (hostKey(pc, key)) return;
+    if (key.scancode == SDL_SCANCODE_PAUSE) {
+        if ((key.mod & KMOD_CTRL) != 0) {
+            // Ctrl-Break, as the BIOS stores it.
+            pc.keyboard.ctrlBreak = true;
+            pc.keyboard.push(0x0000);
+        } else {
+            pauseRequested = true;
+        }
+        return;
+    }
+    typematic.press(key.scancode, monotonicUs());
+    if (const auto code = biosKeyFor(key.scancode, key.mod)) pc.keyboard.push(*code);
+}
+
+void WindowBackend::Impl::handle(pc::Pc& pc, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT: throw ProgramExit{kExitBreak};
+        case SDL_WINDOWEVENT:
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_SIZE_CHANGED:
+                case SDL_WINDOWEVENT_EXPOSED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_RESTORED:
+                    presenter->relayout();
+                    nextFrameUs = 0;
+                    break;
+                case SDL_WINDOWEVENT_FOCUS_LOST: typematic.releaseAll(); break;
+                default: break;
+            }
+            break;
+        case SDL_KEYDOWN:
+            // The host's own repeats are dropped: the keyboard's typematic makes the PC's.
+            if (event.key.repeat == 0) keyDown(pc, event.key.keysym);
+            break;
+        case SDL_KEYUP: typematic.release(event.key.keysym.scancode); break;
+        default: break;
+    }
+}
+
+void WindowBackend::Impl::pump(pc::Pc& pc, std::uint64_t monoUs) {
+    lastPumpUs = monoUs;
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) handle(pc, event);
+    for (int due = typematic.take(monoUs); due > 0; --due) {
+        const auto code = biosKeyFor(static_cast<SDL_Scancode>(*typematic.key()), SDL_GetModState());
+        if (code) pc.keyboard.push(*code);
+    }
+    if (pauseRequested) runPaused(pc);
+    if (recorder != nullptr) recorder->advanceTo(pc, showUs(monotonicUs()));
+    updateTitle();
+}
+
+// The PC's Pause key: the show stops where it is, time stands still for it, and
+// the next key (not passed on) lets it go on.
+void WindowBackend::Impl::runPaused(pc::Pc& pc) {
+    pauseRequested = false;
+    paused = true;
+    typematic.releaseAll();
+    updateTitle();
+    const std::uint64_t pausedAtUs = monotonicUs();
+    bool breakPressed = false;
+    for (bool resumed = false; !resumed;) {
+        if (stopRequested()) throw ProgramExit{kExitBreak};
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, static_cast<int>(kLongestQuietWaitUs / 1000)) != 0) {
+            if (event.type == SDL_KEYDOWN && event.key.repeat == 0) {
+                const SDL_Keysym& key = event.key.keysym;
+                if (hostKey(pc, key) || isModifierKey(key.scancode)) {
+                    updateTitle();
+                } else {
+                    breakPressed = key.scancode == SDL_SCANCODE_PAUSE && (key.mod & KMOD_CTRL) != 0;
+                    resumed = true;
+                }
+            } else if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) {
+                handle(pc, event);
+            }
+        }
+        // The picture stays as it was, but a resized or uncovered window is drawn again.
+        presenter->present(pc, pc::BlinkPhase::at(showUs(pausedAtUs)));
+    }
+    pausedUs += monotonicUs() - pausedAtUs;
+    paused = false;
+    if (breakPressed) {
+        pc.keyboard.ctrlBreak = true;
+        pc.keyboard.push(0x0000);
+    }
+    updateTitle();
+}
+
+std::uint64_t WindowBackend::Impl::nextWakeUs(std::uint64_t monoUs) const {
+    std::uint64_t wake = UINT64_MAX;
+    if (nextFrameUs > monoUs) wake = nextFrameUs;
+    if (const auto repeat = typematic.nextUs()) wake = std::min(wake, *repeat);
+    if (recorder != nullptr && recorder->recording()) wake = std::min(wake, monoOf(recorder->nextFrameUs()));
+    return wake;
+}
+
+WindowBackend::WindowBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+WindowBackend::~WindowBackend() = default;
+
+std::uint64_t WindowBackend::nowUs() const { return impl_->showUs(monotonicUs()); }
+
+void WindowBackend::service(pc::Pc& pc) {
+    const std::uint64_t mono = monotonicUs();
+    if (mono - impl_->lastPumpUs >= kPumpIntervalUs) impl_->pump(pc, mono);
+    if (mono >= impl_->nextFrameUs && mono - impl_->lastWaitEndUs >= kBusyShowUs) impl_->present(pc, mono);
+}
+
+void WindowBackend::waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) {
+    Impl& w = *impl_;
+    for (;;) {
+        if (stopRequested()) throw ProgramExit{kExitBreak};
+        std::uint64_t mono = monotonicUs();
+        if (w.showUs(mono) >= deadlineUs) break;
+        w.pump(pc, mono);
+        mono = monotonicUs();
+        if (w.showUs(mono) >= deadlineUs) break;
+        if (mono >= w.nextFrameUs) {
+            // Presentation never makes a Delay longer: without time to spare, the picture waits.
+            if (w.monoOf(deadlineUs) - mono > w.presentCostUs + kPresentMarginUs) {
+                w.present(pc, mono);
+                mono = monotonicUs();
+            } else {
+                ++w.stats.skippedForDeadline;
+            }
+        }
+        sleepUntilUs(std::min(w.monoOf(deadlineUs), w.nextWakeUs(mono)));
+    }
+    w.lastWaitEndUs = monotonicUs();
+}
+
+bool WindowBackend::waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScriptedUs) {
+    Impl& w = *impl_;
+    if (stopRequested()) throw ProgramExit{kExitBreak};
+    std::uint64_t mono = monotonicUs();
+    w.pump(pc, mono);
+    if (!pc.keyboard.empty()) return true;
+    if (mono >= w.nextFrameUs) {
+        w.present(pc, mono);
+        mono = monotonicUs();
+    }
+    // Nothing can change but the blinking, a scripted key, a held key's repeat or a host event.
+    std::uint64_t wake = std::min(w.nextWakeUs(mono), mono + kLongestQuietWaitUs);
+    if (pc.mode == pc::VideoMode::Text80x25) {
+        wake = std::min(wake, w.monoOf(pc::BlinkPhase::nextChangeUs(w.showUs(mono))));
+    }
+    if (nextScriptedUs) wake = std::min(wake, w.monoOf(*nextScriptedUs));
+    if (wake > mono) {
+        const auto timeoutMs = static_cast<int>((wake - mono + 999) / 1000);
+        SDL_WaitEventTimeout(nullptr, timeoutMs);
+    }
+    w.lastWaitEndUs = monotonicUs();
+    return true;
+}
+
+void WindowBackend::setAudioControl(AudioControl* audio) {
+    impl_->audio = audio;
+    if (audio == nullptr) return;
+    audio->setMuted(impl_->muted);
+    if (impl_->options.volumePercent) audio->setVolumePercent(*impl_->options.volumePercent);
+}
+
+void WindowBackend::setRecorder(host::VideoRecorder* recorder) { impl_->recorder = recorder; }
+
+void WindowBackend::presentNow(pc::Pc& pc) { impl_->present(pc, monotonicUs()); }
+
+const PresentStats& WindowBackend::stats() const { return impl_->stats; }
+
+void WindowBackend::printStats() const {
+    const PresentStats& s = impl_->stats;
+    std::fprintf(stderr,
+                 "loader: first picture %.1f ms after start; %llu pictures shown, %.3f ms each on average, %.3f ms "
+                 "at most; %llu frames held back to end a Delay on time\n",
+                 s.firstFrameUs / 1000.0, static_cast<unsigned long long>(s.presents),
+                 s.presents != 0 ? s.presentUsTotal / 1000.0 / static_cast<double>(s.presents) : 0.0,
+                 s.presentUsMost / 1000.0, static_cast<unsigned long long>(s.skippedForDeadline));
+}
+
+std::unique_ptr<WindowBackend> createWindowBackend(const host::Options& options, std::string& error) {
+    // The host program handles SIGINT and SIGTERM itself; the window path avoids
+    // software OpenGL, which costs far more than the surface it would stand in for.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("cannot open a window (no display?): ") + SDL_GetError();
+        return nullptr;
+    }
+    auto impl = std::make_unique<WindowBackend::Impl>();
+    impl->options = options;
+    impl->muted = options.mute;
+    impl->fullscreen = options.fullscreen;
+
+    int width = kFallbackWidth;
+    int height = kFallbackHeight;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const Rect fit = fitFourByThree(usable.w * kDesktopSharePercent / 100, usable.h * kDesktopSharePercent / 100);
+        width = std::max(fit.w, kSmallestWidth);
+        height = std::max(fit.h, kSmallestHeight);
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    impl->window = SDL_CreateWindow("loader", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (impl->window == nullptr) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(impl->window, kSmallestWidth, kSmallestHeight);
+    impl->presenter = std::make_unique<WindowPresenter>(impl->window, options.scaling, options.scanlines);
+    impl->title = "loader";
+    // Sleeps end when asked, not up to 50 us later: Delays stay on time.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    impl->startUs = monotonicUs();
+    return std::make_unique<WindowBackend>(std::move(impl));
 }
 
 }  // namespace rt

@@ -1,15 +1,58 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
 #include "runtime/Backend.h"
 #include "runtime/host/Options.h"
 
+namespace host {
+class VideoRecorder;
+}
+
 namespace rt {
 
-// The SDL2 window: the PC's display, its keyboard, real time.
-// Returns nothing and says why in error when the host has no display.
-std::unique_ptr<Backend> createWindowBackend(const host::Options& options, std::string& error);
+class AudioControl;
+
+// What the window measured about its own presentation (--stats).
+struct PresentStats {
+    std::uint64_t firstFrameUs = 0;  // from program start to the first picture shown
+    std::uint64_t presents = 0;      // pictures shown (a changed picture, at most one a frame)
+    std::uint64_t presentUsTotal = 0;
+    std::uint64_t presentUsMost = 0;
+    std::uint64_t skippedForDeadline = 0;  // frames left for later so that a Delay ends on time
+};
+
+// The SDL2 window: the PC's display as a 4:3 monitor shows it, the real
+// keyboard as the BIOS sees it, real time that stops while the show is paused.
+class WindowBackend final : public Backend {
+public:
+    struct Impl;
+    explicit WindowBackend(std::unique_ptr<Impl> impl);
+    ~WindowBackend() override;
+
+    std::uint64_t nowUs() const override;
+    bool clockRunsByItself() const override { return true; }
+    void service(pc::Pc& pc) override;
+    void waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) override;
+    bool waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScriptedUs) override;
+
+    // The sound output the mute, volume and WAV keys act on; nullptr: none.
+    void setAudioControl(AudioControl* audio);
+    // The recorder the video key starts and stops, and that is fed what is shown.
+    void setRecorder(host::VideoRecorder* recorder);
+
+    // Shows the picture now, due or not.
+    void presentNow(pc::Pc& pc);
+    const PresentStats& stats() const;
+    void printStats() const;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Opens the window; nothing, with the reason in error, when the host has no display.
+std::unique_ptr<WindowBackend> createWindowBackend(const host::Options& options, std::string& error);
 
 }  // namespace rt

@@ -252,9 +252,22 @@ std::uint8_t& Machine::mem(std::uint16_t seg, std::uint16_t ofs) {
     return scratch_;
 }
 
+std::uint8_t* Machine::wholeSegment(std::uint16_t seg) {
+    if (seg == pc::kGraphicsSegment) return pc.graphics.bytes.data();
+    if (seg == pc::kHeapSegment && heapObtained_) return pc.heap.bytes.data();
+    return nullptr;
+}
+
 void Machine::move(FarPtr source, FarPtr dest, std::uint16_t count) {
     beginCall();
     if (count == 0) return;
+    // A block that wraps past neither segment's end is one memmove: the same bytes as either copy direction below.
+    std::uint8_t* from = wholeSegment(source.seg);
+    std::uint8_t* to = wholeSegment(dest.seg);
+    if (from != nullptr && to != nullptr && source.ofs + count <= 65536 && dest.ofs + count <= 65536) {
+        std::memmove(to + dest.ofs, from + source.ofs, count);
+        return;
+    }
     // Copy from the end down when the destination lies above the source, as the runtime does.
     if (source.seg == dest.seg && source.ofs < dest.ofs) {
         for (std::uint16_t i = count; i-- > 0;) {
@@ -270,6 +283,11 @@ void Machine::move(FarPtr source, FarPtr dest, std::uint16_t count) {
 void Machine::move(const std::uint8_t& source, FarPtr dest, std::uint16_t count) {
     beginCall();
     const std::uint8_t* from = &source;
+    std::uint8_t* to = wholeSegment(dest.seg);
+    if (to != nullptr && dest.ofs + count <= 65536) {
+        std::memcpy(to + dest.ofs, from, count);
+        return;
+    }
     for (std::uint16_t i = 0; i < count; ++i) mem(dest.seg, static_cast<std::uint16_t>(dest.ofs + i)) = from[i];
 }
 

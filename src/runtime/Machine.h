@@ -90,6 +90,8 @@ private:
     void checkBreak();
     [[noreturn]] void endRun(std::string_view reason);
     void consoleChar(std::uint8_t ch);
+    // The bytes of a segment that is backed as a whole (graphics, the obtained heap), else null.
+    std::uint8_t* wholeSegment(std::uint16_t seg);
     void lineFeed();
 
     Backend& backend_;

@@ -1,0 +1,90 @@
+// Headless cost of the graphics scenes per frame, with and without the trace,
+// and of the whole show from the warning to the end of the orbiting dots.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "graphics/Screen.h"
+#include "loader/Globals.h"
+#include "loader/Loader.h"
+#include "runtime/ProgramExit.h"
+#include "scenes/gameover.h"
+#include "scenes/orbitdots.h"
+#include "scenes/ponggame.h"
+#include "scenes/snakeintro.h"
+#include "support/HeadlessMachine.h"
+
+using testing_support::HeadlessMachine;
+
+namespace {
+
+struct SceneRun {
+    const char* keys;
+    void (*scene)();
+    long frames;
+};
+
+void snake() {
+    show::initgraphics();
+    show::snakeintro();
+}
+
+void pong() {
+    for (int k = 1; k <= 5; ++k) show::snake[k].x = static_cast<std::int16_t>(198 + 13 * (k - 1));
+    show::ponggame();
+}
+
+void melt() { show::gameover(); }
+
+void orbit() { show::orbitdots(); }
+
+// Frame counts: the snake's 610, the pong's 1,919 with no key, the melt's 175 passes,
+// and the orbit's 3,800 frames up to the first one of stage 7, where the key ends it.
+const SceneRun kSnake{"", snake, 610};
+const SceneRun kPong{"", pong, 1919};
+const SceneRun kMelt{"", melt, 175};
+const SceneRun kOrbit{"11239:space", orbit, 3800};
+
+void runScene(benchmark::State& state, const SceneRun& run, bool traced) {
+    for (auto _ : state) {
+        HeadlessMachine m(run.keys[0] ? HeadlessMachine::withKeys(run.keys) : rt::MachineConfig{});
+        host::Trace trace;
+        std::string error;
+        if (traced) {
+            trace.open("/dev/null", error);
+            m.machine.trace = &trace;
+        }
+        run.scene();
+        m.machine.trace = nullptr;
+        benchmark::DoNotOptimize(m.pc().graphics.bytes[0]);
+    }
+    state.SetItemsProcessed(state.iterations() * run.frames);
+    // Seconds of CPU per frame, printed with a unit prefix (u = microseconds).
+    state.counters["per_frame"] = benchmark::Counter(static_cast<double>(run.frames),
+                                                     benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void wholeShowToTheCredits(benchmark::State& state) {
+    for (auto _ : state) {
+        rt::MachineConfig config = HeadlessMachine::withKeys("0:enter,33000:space");
+        config.maxMs = 33004;  // the credits' first wait
+        HeadlessMachine m(std::move(config));
+        try {
+            show::runLoader();
+        } catch (const rt::ProgramExit&) {
+        }
+        benchmark::DoNotOptimize(m.pc().graphics.bytes[0]);
+    }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(runScene, snake, kSnake, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runScene, snake_traced, kSnake, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runScene, pong, kPong, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runScene, pong_traced, kPong, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runScene, melt, kMelt, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runScene, melt_traced, kMelt, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runScene, orbit, kOrbit, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(runScene, orbit_traced, kOrbit, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(wholeShowToTheCredits)->Unit(benchmark::kMillisecond);

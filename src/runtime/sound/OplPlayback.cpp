@@ -23,7 +23,7 @@ void OplPlayback::render(std::int16_t* out, std::size_t count, std::int64_t nowU
             const auto ahead = static_cast<std::size_t>(at - static_cast<double>(position_));
             generate(out + done, ahead);
             done += ahead;
-        } else if (at < static_cast<double>(start)) {
+        } else if (at < static_cast<double>(start) - kLateSlackSamples) {
             ++late_;
         }
         chip_.writeRegister(write->reg, write->value);

@@ -31,6 +31,9 @@ public:
     std::uint64_t position() const { return position_; }
     // Writes whose sample had already been rendered when they arrived; they sound at once.
     std::uint64_t lateWrites() const { return late_; }
+    // A write due a sample or two before the block, held back at the last block by the
+    // mapping's rounding, is on time: it sounds at the block's first sample.
+    static constexpr double kLateSlackSamples = 2;
     const SampleClock& clock() const { return clock_; }
 
 private:

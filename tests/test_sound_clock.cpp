@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <random>
+#include <thread>
+
+#include "runtime/sound/OplPlayback.h"
+#include "runtime/sound/SampleClock.h"
+#include "runtime/sound/SpscRing.h"
+#include "test_adlib_recorder.h"
+
+namespace {
+
+constexpr double kRate = 49716;
+constexpr std::uint64_t kBlock = 256;
+constexpr double kLeadUs = 10'150;
+
+struct DeviceModel {
+    double driftPpm = 0;      // the sound card's crystal against the system clock
+    double jitterUs = 0;      // how late a callback may come, uniformly
+    int prefillBlocks = 0;    // blocks asked for at once when the device starts
+    double stallAtS = -1;     // a stall of stallUs from this moment on (underrun)
+    double stallUs = 0;
+};
+
+struct Placement {
+    double timeUs;        // when the write was made
+    std::uint64_t sample; // where it took effect
+    bool late;
+};
+
+// Runs the clock against a simulated device for `seconds`, with a write every 20 ms after the first second;
+// each write is placed the way the audio thread places it, at the first block that reaches its sample.
+std::vector<Placement> simulate(const DeviceModel& device, double seconds) {
+    rt::SampleClock clock(kRate, kLeadUs);
+    std::mt19937 random(42);
+    std::uniform_real_distribution<double> lateness(0, device.jitterUs);
+    const double usPerSample = 1e6 / (kRate * (1 + device.driftPpm * 1e-6));
+    constexpr double kStartUs = 500'000;
+    std::vector<Placement> placements;
+    double nextWriteUs = 1e6;
+    for (std::uint64_t block = 0;; ++block) {
+        const std::uint64_t first = block * kBlock;
+        const double ideal = kStartUs + static_cast<double>(block > static_cast<std::uint64_t>(device.prefillBlocks)
+                                                                ? first - device.prefillBlocks * kBlock
+                                                                : 0) *
+                                            usPerSample;
+        double nowUs = ideal + lateness(random);
+        if (device.stallAtS >= 0 && ideal >= device.stallAtS * 1e6) nowUs += device.stallUs;
+        if (nowUs > seconds * 1e6) break;
+        clock.observe(first, nowUs);
+        while (nextWriteUs <= nowUs) {
+            const double at = std::floor(clock.sampleFor(nextWriteUs));
+            if (at >= static_cast<double>(first + kBlock)) break;
+            placements.push_back({nextWriteUs, static_cast<std::uint64_t>(std::max(at, static_cast<double>(first))),
+                                  at < static_cast<double>(first) - rt::OplPlayback::kLateSlackSamples});
+            nextWriteUs += 20'000;
+        }
+    }
+    return placements;
+}
+
+// How long after its write each placed write sounds on the device's own clock, less a constant.
+double latencyUs(const Placement& p, double driftPpm) {
+    return static_cast<double>(p.sample) * 1e6 / (kRate * (1 + driftPpm * 1e-6)) - p.timeUs;
+}
+
+}  // namespace
+
+TEST(SampleClock, KeepsTonesInPlaceOverAnHourOfDriftAndJitter) {
+    struct Case {
+        const char* what;
+        DeviceModel device;
+    };
+    const Case cases[] = {
+        {"an exact device", {}},
+        {"80 ppm fast, 2 ms jitter", {80, 2000, 0}},
+        {"80 ppm slow, 2 ms jitter, a start-up burst", {-80, 2000, 3}},
+        {"30 ppm fast, 4 ms jitter", {30, 4000, 2}},
+    };
+    for (const Case& c : cases) {
+        const auto placements = simulate(c.device, 3600);
+        ASSERT_GT(placements.size(), 170'000u);
+        // Settled after a minute: from then on no write misses its sample, the latency holds still
+        // within 0.1 ms and does not wander, and tones stay 20 ms apart on the device's clock.
+        std::vector<double> settled;
+        std::uint64_t late = 0;
+        double firstMinute = 0, lastMinute = 0;
+        int inFirst = 0, inLast = 0;
+        for (std::size_t i = 0; i < placements.size(); ++i) {
+            const Placement& p = placements[i];
+            if (p.timeUs < 60e6) continue;
+            late += p.late;
+            const double latency = latencyUs(p, c.device.driftPpm);
+            settled.push_back(latency);
+            if (p.timeUs < 120e6) firstMinute += latency, ++inFirst;
+            if (p.timeUs > 3540e6) lastMinute += latency, ++inLast;
+            if (i > 0) {
+                const double spacing = static_cast<double>(p.sample - placements[i - 1].sample);
+                ASSERT_NEAR(spacing, 0.02 * kRate * (1 + c.device.driftPpm * 1e-6), 1.5) << c.what << " at " << p.timeUs;
+            }
+        }
+        EXPECT_EQ(late, 0u) << c.what;
+        double mean = 0;
+        for (const double v : settled) mean += v;
+        mean /= static_cast<double>(settled.size());
+        double spread = 0;
+        for (const double v : settled) spread = std::max(spread, std::fabs(v - mean));
+        EXPECT_LT(spread, 100) << c.what << ": latency varies by up to " << spread << " us";
+        EXPECT_NEAR(firstMinute / inFirst, lastMinute / inLast, 50) << c.what << ": the latency drifted";
+        // Samples take effect the lead before their block is asked for, which on average comes half the
+        // jitter late; the device plays a block a fixed time after asking (here: at once, less the start-up burst).
+        const double burstUs = c.device.prefillBlocks * kBlock * 1e6 / (kRate * (1 + c.device.driftPpm * 1e-6));
+        EXPECT_NEAR(mean + 500'000, kLeadUs - c.device.jitterUs / 2 + burstUs, 200) << c.what;
+    }
+}
+
+TEST(SampleClock, AStallSetsTheMappingAfreshAndItSettlesAgain) {
+    DeviceModel device{50, 1000, 0, 300, 250'000};
+    const auto placements = simulate(device, 600);
+    std::uint64_t lateAfterStall = 0;
+    std::vector<double> before, after;
+    for (const Placement& p : placements) {
+        if (p.timeUs > 300e6 && p.timeUs < 301e6) lateAfterStall += p.late;
+        if (p.timeUs > 200e6 && p.timeUs < 290e6) before.push_back(latencyUs(p, 50));
+        if (p.timeUs > 400e6) after.push_back(latencyUs(p, 50));
+    }
+    EXPECT_GT(lateAfterStall, 0u) << "the writes of the stalled stretch sound at once";
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    // The device now plays everything 250 ms later than before; writes keep the same latency to its output.
+    const double shift = after.front() - before.back();
+    EXPECT_NEAR(shift, -250'000, 2000);
+    for (const double v : after) ASSERT_NEAR(v, after.front(), 150);
+}
+
+TEST(OplPlayback, AppliesEachWriteAtTheSampleItsTimeMapsTo) {
+    rt::OplWriteQueue queue;
+    rt::OplPlayback playback(queue, kLeadUs);
+    // The set-up made at a time that maps to sample 0.
+    for (const auto& w : sound_testing::kSetUpWrites) queue.push({-10'150, w.reg, w.value});
+    // A tone from 100 ms to 120 ms, and one at 140 ms.
+    const std::vector<rt::TimedOplWrite> tones = {
+        {100'000, 0xA0, 0x41}, {100'000, 0xB0, 0x2E}, {120'000, 0xB0, 0x0E}, {140'000, 0xA0, 0x6B}, {140'000, 0xB0, 0x39}};
+    std::vector<std::int16_t> played;
+    std::size_t nextTone = 0;
+    // Blocks asked for every 256 samples of exact time, the first at 0.
+    for (std::uint64_t block = 0; block < 40; ++block) {
+        const auto nowUs = static_cast<std::int64_t>(static_cast<double>(block * kBlock) * 1e6 / kRate);
+        while (nextTone < tones.size() && tones[nextTone].timeUs <= nowUs) queue.push(tones[nextTone++]);
+        std::vector<std::int16_t> out(kBlock);
+        playback.render(out.data(), out.size(), nowUs);
+        played.insert(played.end(), out.begin(), out.end());
+    }
+    EXPECT_EQ(playback.lateWrites(), 0u);
+    EXPECT_TRUE(queue.empty());
+
+    // The same writes by hand, each at floor((T + lead) x rate).
+    rt::Opl2Chip chip;
+    for (const auto& w : sound_testing::kSetUpWrites) chip.writeRegister(w.reg, w.value);
+    std::vector<std::int16_t> expected;
+    for (const auto& tone : tones) {
+        const auto at = static_cast<std::size_t>(std::floor((static_cast<double>(tone.timeUs) + kLeadUs) * kRate / 1e6));
+        while (expected.size() < at) expected.push_back(chip.generateSample());
+        chip.writeRegister(tone.reg, tone.value);
+    }
+    while (expected.size() < played.size()) expected.push_back(chip.generateSample());
+    EXPECT_TRUE(played == expected);
+}
+
+TEST(OplPlayback, AWriteThatComesTooLateSoundsAtOnceAndIsCounted) {
+    rt::OplWriteQueue queue;
+    rt::OplPlayback playback(queue, kLeadUs);
+    std::vector<std::int16_t> out(kBlock);
+    for (int block = 0; block < 20; ++block) {
+        playback.render(out.data(), out.size(), static_cast<std::int64_t>(block * kBlock * 1e6 / kRate));
+    }
+    // Made 50 ms ago: its sample was rendered long since.
+    const auto now = static_cast<std::int64_t>(20 * kBlock * 1e6 / kRate);
+    for (const auto& w : sound_testing::kSetUpWrites) queue.push({now - 50'000, w.reg, w.value});
+    queue.push({now - 50'000, 0xA0, 0x41});
+    queue.push({now - 50'000, 0xB0, 0x2E});
+    playback.render(out.data(), out.size(), now);
+    EXPECT_EQ(playback.lateWrites(), 16u);
+    EXPECT_TRUE(queue.empty());
+    EXPECT_NE(out[8], 0) << "the tone starts at the block's start";
+}
+
+TEST(SpscRing, RefusesWhenFullAndKeepsOrderAcrossThreads) {
+    rt::SpscRing<int, 4> small;
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(small.push(i));
+    EXPECT_FALSE(small.push(4));
+    EXPECT_EQ(*small.front(), 0);
+    small.pop();
+    EXPECT_TRUE(small.push(4));
+    int out[8];
+    EXPECT_EQ(small.pop(out, 8), 4u);
+    EXPECT_EQ((std::vector<int>(out, out + 4)), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(small.front(), nullptr);
+
+    // One producer, one consumer, a small ring: every item arrives once, in order.
+    rt::SpscRing<std::uint64_t, 64> ring;
+    constexpr std::uint64_t kItems = 2'000'000;
+    std::thread producer([&ring] {
+        for (std::uint64_t i = 0; i < kItems;) {
+            if (ring.push(i)) ++i;
+        }
+    });
+    std::uint64_t expected = 0;
+    bool inOrder = true;
+    while (expected < kItems) {
+        if (const std::uint64_t* item = ring.front()) {
+            inOrder = inOrder && *item == expected;
+            ring.pop();
+            ++expected;
+        }
+    }
+    producer.join();
+    EXPECT_TRUE(inOrder);
+}

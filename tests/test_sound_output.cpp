@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "runtime/sound/AudioOutput.h"
+#include "support/RunLoader.h"
+#include "test_adlib_recorder.h"
+#include "test_wav_file.h"
+
+using namespace sound_testing;
+
+namespace {
+
+// Chooses SDL's audio driver for the outputs opened while it lives.
+class AudioDriver {
+public:
+    explicit AudioDriver(const char* name) {
+        if (const char* old = std::getenv("SDL_AUDIODRIVER")) saved_ = old;
+        setenv("SDL_AUDIODRIVER", name, 1);
+    }
+    ~AudioDriver() {
+        if (saved_.empty()) unsetenv("SDL_AUDIODRIVER");
+        else setenv("SDL_AUDIODRIVER", saved_.c_str(), 1);
+    }
+
+private:
+    std::string saved_;
+};
+
+// Microseconds on a clock of the test's own, as the window backend's clock would be.
+class TestClock {
+public:
+    std::uint64_t nowUs() const {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
+    }
+
+private:
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now() - std::chrono::seconds(5);
+};
+
+}  // namespace
+
+TEST(AudioOutput, WithoutADeviceSaysSoAndGivesNothing) {
+    AudioDriver driver("no-such-driver");
+    std::string warning;
+    EXPECT_EQ(rt::AudioOutput::open(warning), nullptr);
+    EXPECT_NE(warning.find("silently"), std::string::npos) << warning;
+    EXPECT_EQ(warning.find('\n'), std::string::npos);
+}
+
+TEST(AudioOutput, PlaysTheWritesAndCapturesWhatIsPlayed) {
+    AudioDriver driver("dummy");
+    std::string warning;
+    auto audio = rt::AudioOutput::open(warning);
+    ASSERT_NE(audio, nullptr) << warning;
+    EXPECT_LT(audio->latencyMs(), 30);
+
+    testing_support::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(audio->startWavCapture(dir.path("live.wav"), error)) << error;
+    EXPECT_TRUE(audio->capturingWav());
+    audio->setVolumePercent(150);
+    EXPECT_EQ(audio->volumePercent(), 100);
+    audio->setMuted(true);
+    EXPECT_TRUE(audio->muted());
+
+    TestClock clock;
+    for (const auto& w : kSetUpWrites) audio->oplWrite(clock.nowUs(), w.reg, w.value);
+    audio->oplWrite(clock.nowUs(), 0xA0, 0x41);
+    audio->oplWrite(clock.nowUs(), 0xB0, 0x2E);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    audio->oplWrite(clock.nowUs(), 0xB0, 0x0E);
+    audio->drain(500);
+    ASSERT_TRUE(audio->finishWavCapture(error)) << error;
+    EXPECT_FALSE(audio->capturingWav());
+    EXPECT_EQ(audio->droppedWrites(), 0u);
+
+    // Muting silences the speaker, not the capture: the tone is in the file.
+    const WavFile wav = parseWav(testing_support::readFile(dir.path("live.wav")));
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(wav.rate, 49716u);
+    int peak = 0;
+    for (const std::int16_t s : wav.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+    EXPECT_GT(peak, 3000);
+}
+
+TEST(AudioOutput, AFullQueueDropsWritesInsteadOfWaiting) {
+    AudioDriver driver("dummy");
+    std::string warning;
+    auto audio = rt::AudioOutput::open(warning);
+    ASSERT_NE(audio, nullptr) << warning;
+    TestClock clock;
+    // Far more writes than the queue holds, all at once: the audio thread cannot keep up, the show must not wait.
+    const std::uint64_t now = clock.nowUs();
+    for (int i = 0; i < 100'000; ++i) audio->oplWrite(now, 0xA0, static_cast<std::uint8_t>(i));
+    EXPECT_GT(audio->droppedWrites(), 0u);
+}

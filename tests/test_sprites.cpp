@@ -74,6 +74,15 @@ TEST(Dot2, WritesTheTenBallRowsShiftedTwoRight) {
         for (int c = 162; c <= 164; ++c) EXPECT_EQ(at(screen, c, r), 0);
         for (int c = 165; c <= 174; ++c) EXPECT_EQ(at(screen, c, r), show::dot_data[r - 50][c - 162]);
     }
+
+    // Ball row 12 at row 204 starts at offset 65,530 and runs on at offset 0.
+    screen.bytes.fill(kMarker);
+    show::dot2(248, 192);
+    const auto written = writtenOffsets(screen);
+    EXPECT_EQ(written, block(250, 195, 262, 204));
+    for (int c = 0; c < 13; ++c) EXPECT_EQ(screen[static_cast<std::uint16_t>(65530 + c)], show::dot_data[12][c]) << c;
+    EXPECT_TRUE(written.count(6));
+    EXPECT_FALSE(written.count(7));
 }
 
 TEST(Nukedot, ErasesABallMovedOnePixelInAnyDirection) {

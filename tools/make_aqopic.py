@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Generates data/aqopic.h, the "aQO" logo of the orbiting dots scene.
 
-The letters are drawn as shapes (ellipse rings, bars) on a 93 x 50 grid, then
-shaded with palette colours 1..10: a dark rim, a bevel lit from the top left in
-the grey ramp 2..5, and a face in the magenta ramp 10..6 that brightens towards
-the bottom. Column 93 of each row is never drawn and stays 0.
+The letters are drawn as shapes (ellipse rings, bars), leaning forward, on a
+93 x 50 grid, then shaded with palette colours 1..10: a dark rim, a bevel lit
+from the top left in the grey ramp 2..5, a chrome face in the magenta ramp
+10..6, darkest at its horizon, and a drop shadow in colour 1. Column 93 of each
+row is never drawn and stays 0.
 
 Regenerate:   python3 tools/make_aqopic.py > data/aqopic.h
 Preview:      python3 tools/make_aqopic.py --preview logo.png   (x4, show colours)
@@ -65,7 +66,13 @@ LETTER_Q = union(
     bar(48.5, 36.0, 58.5, 47.0, 4.4),
 )
 LETTER_O = ring(77.5, 23.5, 14.6, 22.5, 5.2, 12.5)
-LOGO = union(LETTER_A, LETTER_Q, LETTER_O)
+UPRIGHT = union(LETTER_A, LETTER_Q, LETTER_O)
+SLANT = 0.16  # columns of lean per row: the letters lean forward
+NARROW = 1.15  # squeezed to leave room for the lean and the shadow
+
+
+def LOGO(x, y):
+    return UPRIGHT((x - 45.5 - (24.0 - y) * SLANT) * NARROW + 46.0, y)
 
 
 def coverage():
@@ -116,6 +123,11 @@ def shade(cover):
                 away = abs(row - HORIZON) / (ROWS / 2)
                 colour = 10 - min(4, int(away * 6.0))
             picture[row][column] = colour
+    # A drop shadow two pixels down and right, in the rim colour.
+    for row in range(ROWS - 1, 1, -1):
+        for column in range(DRAWN - 1, 1, -1):
+            if picture[row][column] == 0 and inside[row - 2][column - 2]:
+                picture[row][column] = 1
     return picture
 
 

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runtime/host/Capture.h"
+#include "support/RunLoader.h"
+
+extern char** environ;
+
+using testing_support::readFile;
+using testing_support::TempDir;
+
+namespace {
+
+// Runs a program by its path (no shell); its standard output and error.
+testing_support::RunResult runProgram(const std::vector<std::string>& args, const TempDir& dir) {
+    const std::string outPath = dir.path("program.out");
+    const std::string errPath = dir.path("program.err");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    testing_support::RunResult result;
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = readFile(outPath);
+    result.err = readFile(errPath);
+    return result;
+}
+
+std::string probe(const TempDir& dir, const std::string& file, const std::string& entries) {
+    return runProgram({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "default=noprint_wrappers=1", file},
+                      dir)
+        .out;
+}
+
+}  // namespace
+
+// Three seconds of the show: the warning, then the graphics from the key at 1 s on.
+TEST(Record, HeadlessVideoHasSeventyFramesASecondAndSound) {
+    TempDir dir;
+    const std::string video = dir.path("show.mp4");
+    const auto run = testing_support::runLoader({"--headless", "--keys", "1000:space", "--max-ms", "3000", "--record", video});
+    ASSERT_EQ(run.exitCode, 124) << run.err;
+    ASSERT_TRUE(std::filesystem::exists(video)) << run.err;
+    const std::string videoStream = probe(dir, video, "stream=codec_type,width,height,r_frame_rate,nb_frames");
+    EXPECT_NE(videoStream.find("codec_type=video\nwidth=960\nheight=720\nr_frame_rate=70/1"), std::string::npos)
+        << videoStream;
+    // One frame for each 1/70 s up to and including the moment the run stopped.
+    const std::string stopped = "run stopped at ";
+    const auto at = run.err.find(stopped);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    const int endMs = std::stoi(run.err.substr(at + stopped.size()));
+    EXPECT_NE(videoStream.find("nb_frames=" + std::to_string(endMs * 70 / 1000 + 1)), std::string::npos) << videoStream;
+    EXPECT_NE(videoStream.find("codec_type=audio"), std::string::npos) << videoStream;
+    const double duration = std::stod(probe(dir, video, "format=duration").substr(std::string("duration=").size()));
+    EXPECT_NEAR(duration, endMs / 1000.0, 0.05);
+    // Nothing is left under a temporary name.
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.dir())) files += entry.path().filename().string()[0] == '.';
+    EXPECT_EQ(files, 0);
+}
+
+TEST(Record, ProblemsAreReportedBeforeTheShow) {
+    TempDir dir;
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        std::string message;
+    };
+    const std::string trace = dir.path("t.txt");
+    const Case cases[] = {
+        {{"--record", dir.path("no/such/folder/show.mkv")}, 2, "--record: cannot write"},
+        {{"--record", dir.path("show.webm")}, 2, "--record: '"},
+        // Without ffmpeg on PATH: the host cannot record.
+        {{"--record", dir.path("show.mkv")}, 1, "ffmpeg"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"env", "PATH=" + std::string(c.exitCode == 1 ? "/nonexistent" : "/usr/bin:/bin"),
+                                         LOADER_BINARY, "--headless", "--keys", "0:esc", "--trace", trace};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const auto run = runProgram(args, dir);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1];
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(trace)) << "the show ran for " << c.args[1];
+    }
+}
+
+TEST(Capture, NumbersGoOnFromTheHighestInTheFolder) {
+    TempDir dir;
+    const std::string folder = dir.path("capture");
+    std::string path, error;
+    ASSERT_TRUE(host::nextCapturePath(folder, "image", ".png", path, error)) << error;
+    EXPECT_EQ(path, folder + "/image0001.png");
+    for (const char* name : {"image0001.png", "image0007.png", "image12.png", "video0009.mkv", "image0008.txt"}) {
+        std::FILE* f = std::fopen((folder + "/" + name).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    ASSERT_TRUE(host::nextCapturePath(folder, "image", ".png", path, error));
+    EXPECT_EQ(path, folder + "/image0008.png");
+    ASSERT_TRUE(host::nextCapturePath(folder, "video", ".mkv", path, error));
+    EXPECT_EQ(path, folder + "/video0010.mkv");
+    ASSERT_TRUE(host::nextCapturePath(folder, "audio", ".wav", path, error));
+    EXPECT_EQ(path, folder + "/audio0001.wav");
+    // A file where the folder should be.
+    EXPECT_FALSE(host::nextCapturePath(folder + "/image0001.png", "image", ".png", path, error));
+    EXPECT_FALSE(error.empty());
+}

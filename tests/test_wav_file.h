@@ -43,7 +43,7 @@ inline WavFile parseWav(const std::string& bytes) {
             haveFormat = true;
         } else if (id == "data") {
             wav.samples.resize(size / 2);
-            std::memcpy(wav.samples.data(), bytes.data() + at + 8, size / 2 * 2);
+            if (size >= 2) std::memcpy(wav.samples.data(), bytes.data() + at + 8, size / 2 * 2);
             wav.valid = haveFormat;
             return wav;
         }

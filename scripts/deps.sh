@@ -6,7 +6,7 @@ what=${1:-test}
 packages=(g++ cmake pkg-config libsdl2-dev libadplug-dev libcli11-dev zlib1g-dev libpng-dev console-data
           libgtest-dev libbenchmark-dev)
 if [ "$what" = test ]; then
-  packages+=(xvfb xauth xdotool x11-apps imagemagick adplay ffmpeg sox clang libclang-rt-14-dev)
+  packages+=(xvfb xauth xdotool x11-apps openbox imagemagick adplay ffmpeg sox clang libclang-rt-14-dev)
 else
   packages+=(ffmpeg)
 fi

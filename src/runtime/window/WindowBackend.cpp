@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "runtime/ProgramExit.h"
@@ -397,6 +398,14 @@ std::unique_ptr<WindowBackend> createWindowBackend(const host::Options& options,
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("cannot open a window (no display?): ") + SDL_GetError();
+        return nullptr;
+    }
+    // Without a display SDL falls back on drivers that show nothing; those only when asked for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error = "no display to open a window on (DISPLAY is not set)";
         return nullptr;
     }
     auto impl = std::make_unique<WindowBackend::Impl>();

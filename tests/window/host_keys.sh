@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Real X key presses: Alt+Enter and F11 switch full screen and back, Ctrl+F5
+# writes the picture as --snap would, and the show never sees these keys: ESC
+# typed afterwards still finds the warning waiting and ends it with exit 0.
+source "$(dirname "$0")/lib.sh" "$1" "$2"
+start_display
+# Full screen is the window manager's to grant.
+openbox --sm-disable >/dev/null 2>&1 &
+sleep 0.5
+start_loader --keys 20000:space
+id=$(window_id)
+xdotool windowfocus --sync "$id"
+read -r w0 h0 < <(window_size "$id")
+
+toggle_and_check() {
+  local keys=$1 want=$2
+  xdotool key "$keys"
+  for _ in $(seq 40); do
+    read -r w h < <(window_size "$id")
+    [ "${w}x${h}" = "$want" ] && return 0
+    sleep 0.05
+  done
+  fail "after $keys the window is ${w}x${h}, not $want"
+}
+toggle_and_check alt+Return 1280x1024
+toggle_and_check alt+Return "${w0}x${h0}"
+toggle_and_check F11 1280x1024
+toggle_and_check F11 "${w0}x${h0}"
+
+xdotool key ctrl+F5
+for _ in $(seq 40); do [ -f "$WORK/capture/image0001.png" ] && break; sleep 0.05; done
+[ -f "$WORK/capture/image0001.png" ] || fail "Ctrl+F5 wrote no capture/image0001.png"
+grep -q "capture/image0001.png" "$WORK/loader.err" || fail "the capture's path was not printed"
+[ "$(identify -format '%wx%h' "$WORK/capture/image0001.png")" = 720x400 ] || fail "the capture is not 720x400"
+"$LOADER" --headless --keys 1000:esc --snap 500:"$WORK/headless.png" 2>/dev/null
+# The same warning (the cursor may be in the other half of its blink).
+diff=$(rmse "$WORK/capture/image0001.png" "$WORK/headless.png")
+awk -v d="$diff" 'BEGIN { exit !(d < 0.01) }' || fail "the capture differs from the headless snapshot: rmse $diff"
+
+xdotool key Escape
+wait_loader
+[ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE after ESC"
+echo "ok"

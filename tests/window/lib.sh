@@ -1,0 +1,76 @@
+# Shared by the window tests: an Xvfb display of their own, the loader in it, screenshots.
+# Usage in a test: source lib.sh LOADER DISPLAY_NUMBER
+set -euo pipefail
+LOADER=$(realpath "$1")
+DISPLAY_NUMBER=$2
+WORK=$(mktemp -d /tmp/loader-window-XXXXXX)
+XVFB_PID=""
+LOADER_PID=""
+export SDL_AUDIODRIVER=dummy
+
+cleanup() {
+  [ -n "$LOADER_PID" ] && kill "$LOADER_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$WORK/loader.err" ] && sed 's/^/loader: /' "$WORK/loader.err" >&2
+  exit 1
+}
+
+start_display() {
+  Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=":$DISPLAY_NUMBER"
+  for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.05
+  done
+  fail "Xvfb did not start on :$DISPLAY_NUMBER"
+}
+
+# Starts the loader in the background (in $WORK) with these arguments.
+start_loader() {
+  (cd "$WORK" && exec "$LOADER" "$@" 2>"$WORK/loader.err") &
+  LOADER_PID=$!
+}
+
+# Waits for the loader's window; prints its id.
+window_id() {
+  local id=""
+  for _ in $(seq 100); do
+    id=$(xdotool search --onlyvisible --name '^loader' 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  fail "no loader window appeared"
+}
+
+# "W H" of a window.
+window_size() {
+  xdotool getwindowgeometry --shell "$1" | awk -F= '/^WIDTH/{w=$2} /^HEIGHT/{h=$2} END{print w, h}'
+}
+
+# Waits for the loader to end; its exit code in EXIT_CODE.
+wait_loader() {
+  EXIT_CODE=0
+  wait "$LOADER_PID" || EXIT_CODE=$?
+  LOADER_PID=""
+}
+
+# The largest 4:3 rectangle centred in W x H, as "WxH+X+Y".
+four_by_three() {
+  local w=$1 h=$2 vw vh
+  vw=$w; vh=$((w * 3 / 4))
+  if [ "$vh" -gt "$h" ]; then vh=$h; vw=$((h * 4 / 3)); fi
+  echo "${vw}x${vh}+$(((w - vw) / 2))+$(((h - vh) / 2))"
+}
+
+# Root-window RMSE (0..1) between two pictures of the same size.
+rmse() {
+  compare -metric RMSE "$1" "$2" null: 2>&1 | sed -E 's/.*\(([0-9.e-]+)\).*/\1/' || true
+}

@@ -68,7 +68,7 @@ LETTER_Q = union(
 LETTER_O = ring(77.5, 23.5, 14.6, 22.5, 5.2, 12.5)
 UPRIGHT = union(LETTER_A, LETTER_Q, LETTER_O)
 SLANT = 0.16  # columns of lean per row: the letters lean forward
-NARROW = 1.15  # squeezed to leave room for the lean and the shadow
+NARROW = 1.06  # squeezed to leave room for the lean and the shadow
 
 
 def LOGO(x, y):

@@ -36,6 +36,11 @@ public:
         return static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
     }
+    // The clock stands still for a while, as the window's does while the show is paused.
+    void pause(std::chrono::milliseconds length) {
+        std::this_thread::sleep_for(length);
+        start_ += length;
+    }
 
 private:
     std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now() - std::chrono::seconds(5);
@@ -97,4 +102,22 @@ TEST(AudioOutput, AFullQueueDropsWritesInsteadOfWaiting) {
     const std::uint64_t now = clock.nowUs();
     for (int i = 0; i < 100'000; ++i) audio->oplWrite(now, 0xA0, static_cast<std::uint8_t>(i));
     EXPECT_GT(audio->droppedWrites(), 0u);
+}
+
+TEST(AudioOutput, FollowsTheBackendsClockThroughAPause) {
+    AudioDriver driver("dummy");
+    std::string warning;
+    auto audio = rt::AudioOutput::open(warning);
+    ASSERT_NE(audio, nullptr) << warning;
+    TestClock clock;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the device under way
+    for (int frame = 0; frame < 5; ++frame) {
+        for (const auto& w : kSetUpWrites) audio->oplWrite(clock.nowUs(), w.reg, w.value);
+        audio->oplWrite(clock.nowUs(), 0xA0, 0x41);
+        audio->oplWrite(clock.nowUs(), 0xB0, 0x2E);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (frame == 2) clock.pause(std::chrono::milliseconds(150));
+    }
+    audio->drain(500);
+    EXPECT_EQ(audio->lateWrites(), 0u) << "after the pause the writes still find their samples ahead";
 }

@@ -22,6 +22,8 @@ constexpr int kBlockSamples = 256;
 // Room for the callback to come late before a write would miss its sample.
 constexpr double kJitterMarginUs = 5000;
 constexpr std::chrono::milliseconds kCaptureFlushInterval{20};
+// A write stamped this much further behind than before: the backend's clock was stopped.
+constexpr std::int64_t kClockStandstillUs = 2000;
 
 using SteadyClock = std::chrono::steady_clock;
 using CaptureRing = SpscRing<std::int16_t, 1 << 19>;  // 10 s of samples
@@ -126,7 +128,9 @@ AudioOutput::~AudioOutput() {
 void AudioOutput::oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) {
     Impl& d = *impl_;
     // The stamp was taken just before this call, so the smallest difference is the clocks' offset.
-    d.clockOffsetUs = std::min(d.clockOffsetUs, d.nowUs() - static_cast<std::int64_t>(timeUs));
+    // It only grows when the backend's clock stood still (a pause): then it takes the new value.
+    const std::int64_t offset = d.nowUs() - static_cast<std::int64_t>(timeUs);
+    if (offset < d.clockOffsetUs || offset - d.clockOffsetUs > kClockStandstillUs) d.clockOffsetUs = offset;
     const std::int64_t at = static_cast<std::int64_t>(timeUs) + d.clockOffsetUs;
     if (!d.queue.push(TimedOplWrite{at, reg, value})) {
         d.dropped.fetch_add(1, std::memory_order_relaxed);

@@ -101,7 +101,7 @@ void ponggame() {
         sy = static_cast<std::int16_t>(Random(kServeRowRange) + kServeRowBase);
         a = -1;
         b = -1;
-        // Quirk: a ball returned at sx 6 is still lost: the round ends on position alone.
+        // Quirk: the round ends on position alone, even when the paddle returns the ball as it reaches sx 5.
         do {
             playFrame();
         } while (sx >= 6);

@@ -11,13 +11,12 @@
 namespace rt {
 namespace {
 
-Machine* current = nullptr;
-
 constexpr std::uint32_t kRandomMultiplier = 0x08088405;
 constexpr int kPaletteEntriesTraced = 23;
-// A wake-up this close after the last Delay's deadline is host latency, not show
-// work: the next Delay counts from that deadline so that waits do not drift.
-constexpr std::uint64_t kDeadlineSlackUs = 200;
+// A Delay that starts this soon after the last one's deadline counts from that
+// deadline: the gap is the host's wake-up and presentation latency (the show's own
+// work between two waits takes microseconds here), so waits add up without drift.
+constexpr std::uint64_t kDeadlineSlackUs = 2000;
 
 std::uint32_t crc32Of(const std::uint8_t* data, std::size_t size) {
     return static_cast<std::uint32_t>(::crc32(::crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
@@ -25,15 +24,15 @@ std::uint32_t crc32Of(const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
-Machine& machine() { return *current; }
-void setMachine(Machine* m) { current = m; }
+Machine* currentMachine = nullptr;
+void setMachine(Machine* m) { currentMachine = m; }
 
 Machine::Machine(Backend& backend, MachineConfig config) : backend_(backend), config_(std::move(config)) {
     pc.opl = this;
 }
 
 Machine::~Machine() {
-    if (current == this) current = nullptr;
+    if (currentMachine == this) currentMachine = nullptr;
 }
 
 void Machine::startUp() {
@@ -235,9 +234,7 @@ FarPtr Machine::getMem(std::uint16_t size) {
     return {pc::kHeapSegment, 0};
 }
 
-std::uint8_t& Machine::mem(std::uint16_t seg, std::uint16_t ofs) {
-    if (seg == pc::kGraphicsSegment) return pc.graphics[ofs];
-    if (seg == pc::kHeapSegment && heapObtained_) return pc.heap[ofs];
+std::uint8_t& Machine::memElsewhere(std::uint16_t seg, std::uint16_t ofs) {
     if (seg == pc::kBiosSegment) {
         scratch_ = pc.rom[ofs];  // writes to ROM go nowhere
         return scratch_;

@@ -64,7 +64,13 @@ public:
     void setVideoMode(std::uint8_t mode);
     void setCursorShape(std::uint16_t shape);
 
-    std::uint8_t& mem(std::uint16_t seg, std::uint16_t ofs);
+    // The screen and the buffer are the hot cases; the rest lives out of line.
+    std::uint8_t& mem(std::uint16_t seg, std::uint16_t ofs) {
+        if (seg == pc::kGraphicsSegment) return pc.graphics[ofs];
+        if (seg == pc::kHeapSegment && heapObtained_) return pc.heap[ofs];
+        return memElsewhere(seg, ofs);
+    }
+    std::uint8_t& memElsewhere(std::uint16_t seg, std::uint16_t ofs);
 
     std::uint64_t nowUs() const { return backend_.nowUs(); }
     std::uint64_t nowMs() const { return backend_.nowUs() / 1000; }
@@ -106,7 +112,8 @@ private:
 };
 
 // The machine the show's calls go to.
-Machine& machine();
+extern Machine* currentMachine;
+inline Machine& machine() { return *currentMachine; }
 void setMachine(Machine* m);
 
 }  // namespace rt

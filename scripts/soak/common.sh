@@ -76,7 +76,8 @@ memory_summary() {
 # (a frame loop), how late the next one came after the wait it asked for, and how far the
 # whole stretch drifted from the sum of its waits. Optional: only frames from $2 to $3 ms.
 trace_pacing() {
-  local lates="$work/lates"
+  local lates
+  lates=$(mktemp "$work/lates-XXXXXX")
   awk -v from="${2:-0}" -v to="${3:-1e18}" -v out="$lates.sum" '
     $1 == "delay" && $3 >= from && $3 <= to {
       if (have && $4 == ms) {

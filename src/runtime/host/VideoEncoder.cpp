@@ -109,7 +109,7 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
         "-f", "s16le", "-ar", rate, "-ac", "1", "-probesize", "32", "-analyzeduration", "0",
         "-thread_queue_size", "512", "-i", "pipe:3",
         "-map", "0:v", "-map", "1:a",
-        "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-r", fps,
+        "-c:v", "libx264", "-preset", "superfast", "-crf", "18", "-pix_fmt", "yuv420p", "-r", fps,
         "-c:a", "aac", "-b:a", "160k", "-ar", "48000",
         "-f", container, output};
     std::vector<char*> argv;

@@ -16,17 +16,12 @@
 #include "runtime/host/VideoRecorder.h"
 #include "runtime/sound/AudioControl.h"
 #include "runtime/window/KeyMap.h"
+#include "runtime/window/MonotonicClock.h"
 #include "runtime/window/Typematic.h"
 #include "runtime/window/WindowPresenter.h"
 
 namespace rt {
 namespace {
-
-std::uint64_t monotonicUs() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::uint64_t>(now.tv_sec) * 1'000'000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000;
-}
 
 // Taken before main runs: the start of the program as near as it can be seen.
 const std::uint64_t programStartUs = monotonicUs();
@@ -37,9 +32,8 @@ constexpr std::uint64_t kFrameUs = 1'000'000'000ull / pc::kFramesPerSecondTimes1
 constexpr std::uint64_t kPumpIntervalUs = 1000;
 // A show that has not waited for this long is busy: it gets its pictures without waiting.
 constexpr std::uint64_t kBusyShowUs = 50'000;
-// A present starts inside a Delay only with this much time to spare beyond what presents cost.
-constexpr std::uint64_t kPresentMarginUs = 300;
-constexpr std::uint64_t kFirstPresentCostUs = 2000;
+// Drawing inside a Delay stops this long before its end.
+constexpr std::uint64_t kPresentMarginUs = 150;
 // Waiting for a key, the window looks at the stop signals at least this often.
 constexpr std::uint64_t kLongestQuietWaitUs = 100'000;
 // The default window: the largest 4:3 within this share of the desktop.
@@ -71,7 +65,6 @@ struct WindowBackend::Impl {
     std::uint64_t lastPumpUs = 0;
     std::uint64_t nextFrameUs = 0;
     std::uint64_t lastWaitEndUs = 0;
-    std::uint64_t presentCostUs = kFirstPresentCostUs;
     Typematic typematic;
     bool pauseRequested = false;
     bool paused = false;
@@ -89,7 +82,7 @@ struct WindowBackend::Impl {
     std::uint64_t showUs(std::uint64_t monoUs) const { return monoUs - startUs - pausedUs; }
     std::uint64_t monoOf(std::uint64_t showTimeUs) const { return showTimeUs + startUs + pausedUs; }
 
-    void present(pc::Pc& pc, std::uint64_t monoUs);
+    void present(pc::Pc& pc, std::uint64_t monoUs, std::uint64_t limitUs = WindowPresenter::kNoLimit);
     void pump(pc::Pc& pc, std::uint64_t monoUs);
     void handle(pc::Pc& pc, const SDL_Event& event);
     void keyDown(pc::Pc& pc, const SDL_Keysym& key);
@@ -104,18 +97,18 @@ struct WindowBackend::Impl {
     std::uint64_t nextWakeUs(std::uint64_t monoUs) const;
 };
 
-void WindowBackend::Impl::present(pc::Pc& pc, std::uint64_t monoUs) {
-    const bool shown = presenter->present(pc, pc::BlinkPhase::at(showUs(monoUs)));
+void WindowBackend::Impl::present(pc::Pc& pc, std::uint64_t monoUs, std::uint64_t limitUs) {
+    const auto result = presenter->present(pc, pc::BlinkPhase::at(showUs(monoUs)), limitUs);
     const std::uint64_t doneUs = monotonicUs();
+    if (result == WindowPresenter::Result::Unfinished) {
+        // Still due: the next wait goes on with it.
+        ++stats.heldBack;
+        return;
+    }
     nextFrameUs = startUs + ((doneUs - startUs) / kFrameUs + 1) * kFrameUs;
-    if (!shown) return;
-    const std::uint64_t cost = doneUs - monoUs;
-    // What a present costs, as the most of the recent ones, fading slowly.
-    presentCostUs = std::max(cost, presentCostUs - presentCostUs / 8);
+    if (result != WindowPresenter::Result::Shown) return;
     if (stats.presents == 0) stats.firstFrameUs = doneUs - programStartUs;
     ++stats.presents;
-    stats.presentUsTotal += cost;
-    stats.presentUsMost = std::max(stats.presentUsMost, cost);
 }
 
 void WindowBackend::Impl::updateTitle() {
@@ -329,14 +322,10 @@ void WindowBackend::waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) {
         w.pump(pc, mono);
         mono = monotonicUs();
         if (w.showUs(mono) >= deadlineUs) break;
-        if (mono >= w.nextFrameUs) {
-            // Presentation never makes a Delay longer: without time to spare, the picture waits.
-            if (w.monoOf(deadlineUs) - mono > w.presentCostUs + kPresentMarginUs) {
-                w.present(pc, mono);
-                mono = monotonicUs();
-            } else {
-                ++w.stats.skippedForDeadline;
-            }
+        if (mono >= w.nextFrameUs && w.monoOf(deadlineUs) > mono + kPresentMarginUs) {
+            // Presentation never makes a Delay longer: it stops in time and goes on in the next wait.
+            w.present(pc, mono, w.monoOf(deadlineUs) - kPresentMarginUs);
+            mono = monotonicUs();
         }
         sleepUntilUs(std::min(w.monoOf(deadlineUs), w.nextWakeUs(mono)));
     }
@@ -383,11 +372,10 @@ const PresentStats& WindowBackend::stats() const { return impl_->stats; }
 void WindowBackend::printStats() const {
     const PresentStats& s = impl_->stats;
     std::fprintf(stderr,
-                 "loader: first picture %.1f ms after start; %llu pictures shown, %.3f ms each on average, %.3f ms "
-                 "at most; %llu frames held back to end a Delay on time\n",
+                 "loader: first picture %.1f ms after start; %llu pictures shown; %llu times drawing stopped to end a "
+                 "Delay on time\n",
                  s.firstFrameUs / 1000.0, static_cast<unsigned long long>(s.presents),
-                 s.presents != 0 ? s.presentUsTotal / 1000.0 / static_cast<double>(s.presents) : 0.0,
-                 s.presentUsMost / 1000.0, static_cast<unsigned long long>(s.skippedForDeadline));
+                 static_cast<unsigned long long>(s.heldBack));
 }
 
 std::unique_ptr<WindowBackend> createWindowBackend(const host::Options& options, std::string& error) {

@@ -19,9 +19,7 @@ class AudioControl;
 struct PresentStats {
     std::uint64_t firstFrameUs = 0;  // from program start to the first picture shown
     std::uint64_t presents = 0;      // pictures shown (a changed picture, at most one a frame)
-    std::uint64_t presentUsTotal = 0;
-    std::uint64_t presentUsMost = 0;
-    std::uint64_t skippedForDeadline = 0;  // frames left for later so that a Delay ends on time
+    std::uint64_t heldBack = 0;      // times drawing stopped so that a Delay ended on time
 };
 
 // The SDL2 window: the PC's display as a 4:3 monitor shows it, the real

@@ -1,6 +1,19 @@
 #include "runtime/window/WindowPresenter.h"
 
+#include <algorithm>
+
+#include "runtime/window/MonotonicClock.h"
+
 namespace rt {
+namespace {
+
+// Pictures are drawn in bands this many picture rows high (a text row, or 16 lines of mode 13h).
+constexpr int kBandRows = 16;
+
+// The most of the recent costs, fading slowly.
+void noteCost(std::uint64_t& estimate, std::uint64_t cost) { estimate = std::max(cost, estimate - estimate / 8); }
+
+}  // namespace
 
 WindowPresenter::WindowPresenter(SDL_Window* window, ScalingMode mode, bool scanlines)
     : window_(window), mode_(mode), scanlines_(scanlines) {}
@@ -29,35 +42,66 @@ bool WindowPresenter::prepareSurface() {
     return true;
 }
 
-bool WindowPresenter::present(const pc::Pc& pc, pc::BlinkPhase phase) {
-    const bool whole = layoutDirty_;
-    if (whole && !prepareSurface()) return false;
-    const std::vector<Rect>& changed = tracker_.update(pc, phase);
-    if (changed.empty() && !whole) return false;
-
-    const pc::Image& picture = tracker_.picture();
-    if (!scaler_.configuredFor(picture.width, picture.height, view_)) {
-        scaler_.configure(picture.width, picture.height, view_, mode_, scanlines_, layout_);
-    }
-    SDL_Surface* target = staging_ != nullptr ? staging_ : surface_;
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return false;
-    uploads_.clear();
-    for (const Rect& r : changed) {
-        const Rect out = scaler_.render(picture, r, static_cast<std::uint8_t*>(target->pixels), target->pitch);
-        if (!out.empty()) uploads_.push_back({out.x, out.y, out.w, out.h});
-    }
-    if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+bool WindowPresenter::upload() {
     if (staging_ != nullptr) {
         for (SDL_Rect& r : uploads_) {
             SDL_Rect dest = r;
             SDL_BlitSurface(staging_, &r, surface_, &dest);
         }
     }
-    const int status = whole ? SDL_UpdateWindowSurface(window_)
-                             : SDL_UpdateWindowSurfaceRects(window_, uploads_.data(), static_cast<int>(uploads_.size()));
+    const int status = wholeUpload_ ? SDL_UpdateWindowSurface(window_)
+                                    : SDL_UpdateWindowSurfaceRects(window_, uploads_.data(), static_cast<int>(uploads_.size()));
+    uploads_.clear();
+    uploadDue_ = false;
+    wholeUpload_ = false;
     // A surface lost to a resize not yet reported: redraw everything next time.
-    layoutDirty_ = status != 0;
+    if (status != 0) layoutDirty_ = true;
     return status == 0;
+}
+
+WindowPresenter::Result WindowPresenter::present(const pc::Pc& pc, pc::BlinkPhase phase, std::uint64_t limitUs) {
+    if (layoutDirty_) {
+        pending_.clear();
+        uploads_.clear();
+        uploadDue_ = false;
+        if (!prepareSurface()) return Result::Unchanged;
+        layoutDirty_ = false;
+        wholeUpload_ = true;
+    }
+    if (!busy()) {
+        const std::vector<Rect>& changed = tracker_.update(pc, phase);
+        if (changed.empty()) return Result::Unchanged;
+        pending_.assign(changed.rbegin(), changed.rend());
+        const pc::Image& picture = tracker_.picture();
+        if (!scaler_.configuredFor(picture.width, picture.height, view_)) {
+            scaler_.configure(picture.width, picture.height, view_, mode_, scanlines_, layout_);
+        }
+    }
+    SDL_Surface* target = staging_ != nullptr ? staging_ : surface_;
+    if (!pending_.empty()) {
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return Result::Unfinished;
+        while (!pending_.empty()) {
+            const std::uint64_t startUs = monotonicUs();
+            if (startUs + bandCostUs_ > limitUs) break;
+            Rect& r = pending_.back();
+            const int rows = std::min(r.h, kBandRows - r.y % kBandRows);
+            const Rect band{r.x, r.y, r.w, rows};
+            const Rect out = scaler_.render(tracker_.picture(), band, static_cast<std::uint8_t*>(target->pixels), target->pitch);
+            if (!out.empty()) uploads_.push_back({out.x, out.y, out.w, out.h});
+            r.y += rows;
+            r.h -= rows;
+            if (r.h <= 0) pending_.pop_back();
+            noteCost(bandCostUs_, monotonicUs() - startUs);
+        }
+        if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
+        if (!pending_.empty()) return Result::Unfinished;
+        uploadDue_ = true;
+    }
+    const std::uint64_t startUs = monotonicUs();
+    if (startUs + uploadCostUs_ > limitUs) return Result::Unfinished;
+    const bool shown = upload();
+    noteCost(uploadCostUs_, monotonicUs() - startUs);
+    return shown ? Result::Shown : Result::Unchanged;
 }
 
 }  // namespace rt

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "runtime/pc/Pc.h"
 #include "runtime/pc/VgaOutput.h"
 #include "runtime/window/PictureTracker.h"
@@ -12,34 +15,48 @@ namespace rt {
 
 // Draws the PC's display into the window's surface: the picture at 4:3 in the
 // middle, black around it, and after the first time only what changed, uploaded
-// as the rectangles it covers.
+// as the rectangles it covers. A present can be spread over several calls, each
+// stopping at its time limit, so that drawing never makes a Delay longer; the
+// picture is uploaded once all of it is drawn, one frame of the show at a time.
 class WindowPresenter {
 public:
+    enum class Result { Unchanged, Shown, Unfinished };
+    static constexpr std::uint64_t kNoLimit = UINT64_MAX;
+
     WindowPresenter(SDL_Window* window, ScalingMode mode, bool scanlines);
     ~WindowPresenter();
     WindowPresenter(const WindowPresenter&) = delete;
     WindowPresenter& operator=(const WindowPresenter&) = delete;
 
-    // Shows what changed since the last call; false when nothing did.
-    bool present(const pc::Pc& pc, pc::BlinkPhase phase);
+    // Goes on with the picture under way, or takes the PC's display as it is now;
+    // stops before the monotonic time limitUs.
+    Result present(const pc::Pc& pc, pc::BlinkPhase phase, std::uint64_t limitUs = kNoLimit);
+    // A present is under way: the next one goes on with it.
+    bool busy() const { return !pending_.empty() || uploadDue_; }
     // The window's size or contents were lost: the next present redraws all of it.
     void relayout() { layoutDirty_ = true; }
     const pc::Image& picture() const { return tracker_.picture(); }
 
 private:
     bool prepareSurface();
+    bool upload();
 
     SDL_Window* window_;
     ScalingMode mode_;
     bool scanlines_;
     bool layoutDirty_ = true;
+    bool wholeUpload_ = false;
+    bool uploadDue_ = false;
     SDL_Surface* surface_ = nullptr;
     SDL_Surface* staging_ = nullptr;  // when the window's surface is not 32-bit
     PixelLayout layout_;
     Rect view_;
     PictureTracker tracker_;
     Scaler scaler_;
+    std::vector<Rect> pending_;  // picture rectangles still to draw, last first
     std::vector<SDL_Rect> uploads_;
+    std::uint64_t bandCostUs_ = 200;
+    std::uint64_t uploadCostUs_ = 1000;
 };
 
 }  // namespace rt

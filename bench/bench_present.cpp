@@ -1,0 +1,166 @@
+// What showing the PC's display costs: the look for changes, the conversion and
+// scaling to the default window size, the upload; and how well Delay keeps time
+// in the window. The window benchmarks need a display (DISPLAY, e.g. Xvfb).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "runtime/Machine.h"
+#include "runtime/pc/Pc.h"
+#include "runtime/window/PictureTracker.h"
+#include "runtime/window/Scaler.h"
+#include "runtime/window/WindowBackend.h"
+
+namespace {
+
+// The default window on a 1280x1024 desktop.
+constexpr int kWindowWidth = 1088;
+constexpr int kWindowHeight = 816;
+
+struct Surface {
+    int pitch = kWindowWidth * 4;
+    std::vector<std::uint8_t> pixels = std::vector<std::uint8_t>(static_cast<std::size_t>(kWindowWidth) * 4 * kWindowHeight);
+};
+
+// One window for all the benchmarks: SDL does not always find the display again after closing it.
+rt::WindowBackend* sharedWindow(std::string& error) {
+    static std::unique_ptr<rt::WindowBackend> window;
+    static std::string openError;
+    if (!window && openError.empty()) {
+        if (std::getenv("DISPLAY") == nullptr) {
+            openError = "needs a display (DISPLAY)";
+        } else {
+            window = rt::createWindowBackend(host::Options{}, openError);
+        }
+    }
+    error = openError;
+    return window.get();
+}
+
+void scribble(pc::Pc& pc, int frame) {
+    for (std::size_t i = 0; i < 64000; ++i) pc.graphics.bytes[i] = static_cast<std::uint8_t>(i * 7 + frame);
+}
+
+// Every pixel of mode 13h changed: the tracker's conversion plus the scaling of all of it.
+void BM_PresentWholeGraphicsPicture(benchmark::State& state) {
+    pc::Pc pc;
+    pc.setMode(pc::VideoMode::Graphics320x200);
+    rt::PictureTracker tracker;
+    rt::Scaler scaler;
+    Surface surface;
+    scaler.configure(320, 200, rt::fitFourByThree(kWindowWidth, kWindowHeight), static_cast<rt::ScalingMode>(state.range(0)),
+                     false, {});
+    int frame = 0;
+    for (auto _ : state) {
+        scribble(pc, ++frame);
+        for (const rt::Rect& r : tracker.update(pc, {true, true})) {
+            benchmark::DoNotOptimize(scaler.render(tracker.picture(), r, surface.pixels.data(), surface.pitch));
+        }
+    }
+}
+BENCHMARK(BM_PresentWholeGraphicsPicture)->Arg(0)->Arg(1)->Arg(2)->ArgName("sharp0_nearest1_smooth2")->Unit(benchmark::kMillisecond);
+
+void BM_PresentWholeTextPicture(benchmark::State& state) {
+    pc::Pc pc;
+    rt::PictureTracker tracker;
+    rt::Scaler scaler;
+    Surface surface;
+    scaler.configure(720, 400, rt::fitFourByThree(kWindowWidth, kWindowHeight), rt::ScalingMode::Sharp, false, {});
+    int frame = 0;
+    for (auto _ : state) {
+        ++frame;
+        for (std::size_t i = 0; i < pc::TextPage::kShownBytes; i += 2) pc.text.bytes[i] = static_cast<std::uint8_t>(i + frame);
+        for (const rt::Rect& r : tracker.update(pc, {true, true})) {
+            benchmark::DoNotOptimize(scaler.render(tracker.picture(), r, surface.pixels.data(), surface.pitch));
+        }
+    }
+}
+BENCHMARK(BM_PresentWholeTextPicture)->Unit(benchmark::kMillisecond);
+
+// What the warning costs while it waits: the cursor's blink, one cell.
+void BM_PresentCursorBlink(benchmark::State& state) {
+    pc::Pc pc;
+    rt::PictureTracker tracker;
+    rt::Scaler scaler;
+    Surface surface;
+    scaler.configure(720, 400, rt::fitFourByThree(kWindowWidth, kWindowHeight), rt::ScalingMode::Sharp, false, {});
+    tracker.update(pc, {true, true});
+    bool on = false;
+    for (auto _ : state) {
+        for (const rt::Rect& r : tracker.update(pc, {on, true})) {
+            benchmark::DoNotOptimize(scaler.render(tracker.picture(), r, surface.pixels.data(), surface.pitch));
+        }
+        on = !on;
+    }
+}
+BENCHMARK(BM_PresentCursorBlink)->Unit(benchmark::kMicrosecond);
+
+// The look at a frame that did not change.
+void BM_UnchangedGraphicsPicture(benchmark::State& state) {
+    pc::Pc pc;
+    pc.setMode(pc::VideoMode::Graphics320x200);
+    rt::PictureTracker tracker;
+    tracker.update(pc, {true, true});
+    for (auto _ : state) benchmark::DoNotOptimize(tracker.update(pc, {true, true}).size());
+}
+BENCHMARK(BM_UnchangedGraphicsPicture)->Unit(benchmark::kMicrosecond);
+
+// The same as a real present: conversion, scaling and upload to the X server.
+void BM_WindowPresentWholeGraphicsPicture(benchmark::State& state) {
+    std::string error;
+    rt::WindowBackend* window = sharedWindow(error);
+    if (window == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    pc::Pc pc;
+    pc.setMode(pc::VideoMode::Graphics320x200);
+    window->presentNow(pc);
+    int frame = 0;
+    for (auto _ : state) {
+        scribble(pc, ++frame);
+        window->presentNow(pc);
+    }
+}
+BENCHMARK(BM_WindowPresentWholeGraphicsPicture)->Unit(benchmark::kMillisecond);
+
+// 200 Delay(5) in a row, against the 1,000 ms they should take; the picture
+// changes completely between them, so every frame is presented during the waits.
+void BM_WindowDelayAccuracy(benchmark::State& state) {
+    std::string error;
+    rt::WindowBackend* window = sharedWindow(error);
+    if (window == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    rt::Machine machine(*window, {});
+    machine.startUp();
+    machine.setVideoMode(0x13);
+    double worstPercent = 0;
+    double totalPercent = 0;
+    int runs = 0;
+    int frame = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 200; ++i) {
+            if (state.range(0) != 0) scribble(machine.pc, ++frame);
+            machine.delay(5);
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        const double errorPercent = std::abs(ms - 1000.0) / 10.0;
+        worstPercent = std::max(worstPercent, errorPercent);
+        totalPercent += errorPercent;
+        ++runs;
+        state.SetIterationTime(ms / 1000.0);
+    }
+    state.counters["error_pct_mean"] = totalPercent / runs;
+    state.counters["error_pct_worst"] = worstPercent;
+    state.counters["drawing_held_back"] = static_cast<double>(window->stats().heldBack);
+}
+BENCHMARK(BM_WindowDelayAccuracy)->Arg(0)->Arg(1)->ArgName("drawing")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+}  // namespace

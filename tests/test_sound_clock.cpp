@@ -78,6 +78,7 @@ TEST(SampleClock, KeepsTonesInPlaceOverAnHourOfDriftAndJitter) {
         {"80 ppm fast, 2 ms jitter", {80, 2000, 0}},
         {"80 ppm slow, 2 ms jitter, a start-up burst", {-80, 2000, 3}},
         {"30 ppm fast, 4 ms jitter", {30, 4000, 2}},
+        {"3% slow, as SDL's disk driver runs", {-30'000, 1000, 0}},
     };
     for (const Case& c : cases) {
         const auto placements = simulate(c.device, 3600);

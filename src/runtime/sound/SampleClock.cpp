@@ -8,14 +8,18 @@ namespace {
 
 // The first blocks come in a burst while the device fills its buffers: follow them directly.
 constexpr std::uint64_t kWarmUpBlocks = 8;
+// Then the device's rate is measured over this many blocks (about 5 s) before the loop takes over:
+// some devices (and SDL's disk driver) run a few percent off, far more than the loop could pull in.
+constexpr std::uint64_t kRateBaselineBlocks = 1000;
 // Phase gain once settled: a time constant of about 2,000 blocks (10 s at 5 ms blocks).
 constexpr double kSettledPhaseGain = 1.0 / 2000;
 // Rate gain for a critically damped loop at the settled phase gain.
 constexpr double kRateGain = kSettledPhaseGain * kSettledPhaseGain / 2;
 // An error this large is not drift but a stall or a device restart.
 constexpr double kReanchorErrorUs = 40'000;
-// The rate estimate stays within what a sound card's crystal can be off.
-constexpr double kMaxRateError = 0.002;
+// The rate estimate stays within what a working device can be off; SDL's disk driver,
+// paced by sleeps, runs up to about 10% slow.
+constexpr double kMaxRateError = 0.15;
 
 }  // namespace
 
@@ -25,12 +29,38 @@ SampleClock::SampleClock(double nominalRateHz, double leadUs)
 void SampleClock::anchor(std::uint64_t first, double targetUs) {
     anchorSample_ = static_cast<double>(first);
     anchorUs_ = targetUs;
+    blocksSinceAnchor_ = 0;
+}
+
+void SampleClock::measureRate(std::uint64_t first, double nowUs) {
+    const double x = static_cast<double>(first - baselineFirst_);
+    const double y = nowUs - baselineUs_;
+    sumX_ += x;
+    sumY_ += y;
+    sumXX_ += x * x;
+    sumXY_ += x * y;
+    ++baselineCount_;
 }
 
 void SampleClock::observe(std::uint64_t first, double nowUs) {
     const double targetUs = nowUs - leadUs_;
     const std::uint64_t count = observations_++;
     if (count < kWarmUpBlocks) {
+        anchor(first, targetUs);
+        lastFirst_ = first;
+        baselineFirst_ = first;
+        baselineUs_ = nowUs;
+        return;
+    }
+    if (count < kWarmUpBlocks + kRateBaselineBlocks) {
+        measureRate(first, nowUs);
+    } else if (count == kWarmUpBlocks + kRateBaselineBlocks) {
+        // Least squares over the baseline: microseconds per sample.
+        const double n = static_cast<double>(baselineCount_);
+        const double slope = (n * sumXY_ - sumX_ * sumY_) / (n * sumXX_ - sumX_ * sumX_);
+        if (std::isfinite(slope)) {
+            periodUs_ = std::clamp(slope, nominalPeriodUs_ * (1 - kMaxRateError), nominalPeriodUs_ * (1 + kMaxRateError));
+        }
         anchor(first, targetUs);
         lastFirst_ = first;
         return;
@@ -42,8 +72,9 @@ void SampleClock::observe(std::uint64_t first, double nowUs) {
         lastFirst_ = first;
         return;
     }
-    // Averages the early reports, then settles on the slow gain.
-    const double phaseGain = std::max(kSettledPhaseGain, 1.0 / static_cast<double>(count - kWarmUpBlocks + 2));
+    // Averages the first reports after an anchor, then settles on the slow gain.
+    ++blocksSinceAnchor_;
+    const double phaseGain = std::max(kSettledPhaseGain, 1.0 / static_cast<double>(blocksSinceAnchor_ + 1));
     anchorUs_ = timeOf(static_cast<double>(first)) + phaseGain * errorUs;
     anchorSample_ = static_cast<double>(first);
     const double blockSamples = static_cast<double>(first - lastFirst_);

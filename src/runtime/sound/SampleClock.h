@@ -5,7 +5,8 @@
 namespace rt {
 
 // Maps the sound device's sample positions to the system clock. Each audio
-// block reports when it was asked for; the mapping follows those reports
+// block reports when it was asked for. The device's rate is measured once
+// over the first seconds; from then on the mapping follows the reports
 // through a slow phase-and-rate loop, so callback jitter does not move the
 // tones while the drift between the two clocks (tens of ppm) is tracked.
 class SampleClock {
@@ -28,6 +29,7 @@ public:
 
 private:
     void anchor(std::uint64_t first, double targetUs);
+    void measureRate(std::uint64_t first, double nowUs);
 
     double nominalPeriodUs_;
     double leadUs_;
@@ -37,6 +39,12 @@ private:
     std::uint64_t lastFirst_ = 0;
     std::uint64_t observations_ = 0;
     std::uint64_t reanchors_ = 0;
+    std::uint64_t blocksSinceAnchor_ = 0;
+    // The start-up measurement of the device's rate: a line through (sample, time) reports.
+    std::uint64_t baselineFirst_ = 0;
+    double baselineUs_ = 0;
+    double sumX_ = 0, sumY_ = 0, sumXX_ = 0, sumXY_ = 0;
+    std::uint64_t baselineCount_ = 0;
 };
 
 }  // namespace rt

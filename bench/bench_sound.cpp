@@ -1,0 +1,166 @@
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "adlib/Adlib.h"
+#include "runtime/sound/AudioOutput.h"
+#include "runtime/sound/Opl2Chip.h"
+#include "runtime/sound/OplRenderer.h"
+#include "support/HeadlessMachine.h"
+
+namespace {
+
+// The breakout's voice on channel 0, keyed on: the chip with one sounding note.
+void setUpVoice(rt::Opl2Chip& chip) {
+    constexpr std::uint8_t kVoice[][2] = {{0x01, 0x20}, {0x20, 0x41}, {0x40, 0x10}, {0x60, 0xF0}, {0x80, 0x77},
+                                          {0x23, 0x41}, {0x43, 0x00}, {0x63, 0xF0}, {0x83, 0x77}, {0xBD, 0x10},
+                                          {0xA0, 0x41}, {0xB0, 0x2E}};
+    for (const auto& [reg, value] : kVoice) chip.writeRegister(reg, value);
+}
+
+// One second of audio from the core, one sample at a time as every renderer draws it.
+void BM_SynthesiseOneSecond(benchmark::State& state) {
+    rt::Opl2Chip chip;
+    setUpVoice(chip);
+    std::vector<std::int16_t> out(rt::kOplSampleRateHz);
+    for (auto _ : state) {
+        for (auto& sample : out) sample = chip.generateSample();
+        benchmark::DoNotOptimize(out.data());
+    }
+    // Real-time ratio: seconds of audio per second of CPU.
+    state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_SynthesiseOneSecond)->Unit(benchmark::kMillisecond);
+
+// The breakout's sound of one frame through the exact renderer: AdlNoSound, a tone, 20 ms of samples.
+void BM_RenderBreakoutFrameSound(benchmark::State& state) {
+    testing_support::HeadlessMachine headless;
+    rt::OplRenderer renderer;
+    headless.machine.oplSinks.push_back(&renderer);
+    std::uint64_t frame = 0;
+    for (auto _ : state) {
+        show::ADLSound(50 * 42);
+        headless.machine.delay(20);
+        show::AdlNoSound();
+        renderer.renderUntil(headless.machine.nowUs());
+        benchmark::DoNotOptimize(renderer.takeSamples());
+        ++frame;
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frame), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RenderBreakoutFrameSound)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// Live playback against real time, through SDL's disk audio driver: short tones written at known
+// moments, their onsets found in what was played. Reports how far each onset lies from a straight
+// line through all of them (the placement jitter) and the mean latency from write to sample.
+void BM_LiveToneJitter(benchmark::State& state) {
+    std::string dirName = (std::filesystem::temp_directory_path() / "loader-bench-XXXXXX").string();
+    if (mkdtemp(dirName.data()) == nullptr) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    const std::filesystem::path dir(dirName);
+    struct Cleanup {
+        std::filesystem::path dir;
+        ~Cleanup() { if (!std::getenv("KEEPDIR")) std::filesystem::remove_all(dir); }
+    } cleanup{dir};
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", (dir / "device.raw").c_str(), 1);
+    std::string warning;
+    auto audio = rt::AudioOutput::open(warning);
+    if (!audio) {
+        state.SkipWithError(warning.c_str());
+        return;
+    }
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    const auto nowUs = [start] {
+        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
+    };
+    std::string error;
+    audio->startWavCapture((dir / "played.wav").string(), error);
+    // A sustained voice with the fastest release, so that each tone ends in silence before the next.
+    constexpr std::uint8_t kVoice[][2] = {{0x01, 0x20}, {0x20, 0x21}, {0x40, 0x3F}, {0x60, 0xF0}, {0x80, 0x0F},
+                                          {0x23, 0x21}, {0x43, 0x00}, {0x63, 0xF0}, {0x83, 0x0F}};
+    for (const auto& [reg, value] : kVoice) audio->oplWrite(nowUs(), reg, value);
+    std::vector<std::uint64_t> onsetsUs;
+    for (auto _ : state) {
+        // The device's rate is measured over its first seconds.
+        std::this_thread::sleep_until(start + std::chrono::seconds(7));
+        for (int tone = 0; tone < state.range(0); ++tone) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(7000 + 40 * tone));
+            audio->oplWrite(nowUs(), 0xA0, 0x41);
+            const std::uint64_t at = nowUs();
+            audio->oplWrite(at, 0xB0, 0x2E);
+            onsetsUs.push_back(at);
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(7000 + 40 * tone + 10));
+            audio->oplWrite(nowUs(), 0xB0, 0x0E);
+        }
+    }
+    audio->drain(500);
+    audio->finishWavCapture(error);
+    const double late = static_cast<double>(audio->lateWrites());
+    const double leadMs = audio->latencyMs();
+    audio.reset();
+
+    // Onsets: the first loud sample after a stretch of silence.
+    std::ifstream in((dir / "played.wav").string(), std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<double> onsetSamples;
+    int quiet = 0;
+    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+        const int s = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8);
+        if (std::abs(s) >= 20 && quiet > 200) onsetSamples.push_back(static_cast<double>(i - 44) / 2);
+        quiet = std::abs(s) < 20 ? quiet + 1 : 0;
+    }
+    if (onsetSamples.size() != onsetsUs.size()) {
+        int peak = 0;
+        for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
+            peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>(
+                                      static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8))));
+        }
+        state.SkipWithError(("peak " + std::to_string(peak) + " in " + std::to_string(bytes.size()) + " bytes, " + error + ": found " + std::to_string(onsetSamples.size()) + " onsets for " +
+                             std::to_string(onsetsUs.size()) + " tones").c_str());
+        return;
+    }
+    // Against write times, each onset is compared with a straight line through its neighbours (two
+    // seconds either side): the irregularity of the tone spacing that one hears. Slow changes of the
+    // device's pace (SDL's disk driver runs a few percent slow, by how long its sleeps take) drop out.
+    constexpr std::size_t kNeighbours = 50;
+    const std::size_t count = onsetsUs.size();
+    double worst = 0, sum2 = 0, slopeSum = 0;
+    std::size_t fitted = 0;
+    for (std::size_t i = kNeighbours; i + kNeighbours < count; ++i) {
+        double n = 0, st = 0, ss = 0, stt = 0, sts = 0;
+        for (std::size_t k = i - kNeighbours; k <= i + kNeighbours; ++k) {
+            if (k == i) continue;
+            const double t = static_cast<double>(onsetsUs[k]) - static_cast<double>(onsetsUs[i]);
+            n += 1, st += t, ss += onsetSamples[k], stt += t * t, sts += t * onsetSamples[k];
+        }
+        const double slope = (n * sts - st * ss) / (n * stt - st * st);
+        const double offset = (ss - slope * st) / n;
+        const double residualUs = (onsetSamples[i] - offset) / slope;
+        worst = std::max(worst, std::fabs(residualUs));
+        sum2 += residualUs * residualUs;
+        slopeSum += slope;
+        ++fitted;
+    }
+    state.counters["jitter_rms_us"] = std::sqrt(sum2 / static_cast<double>(fitted));
+    state.counters["jitter_max_us"] = worst;
+    state.counters["device_pace_ppm"] = (slopeSum / static_cast<double>(fitted) * 1e6 / rt::kOplSampleRateHz - 1) * 1e6;
+    state.counters["lead_ms"] = leadMs;
+    state.counters["late_writes"] = late;
+}
+BENCHMARK(BM_LiveToneJitter)->Arg(500)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace

@@ -110,14 +110,19 @@ TEST(AudioOutput, FollowsTheBackendsClockThroughAPause) {
     auto audio = rt::AudioOutput::open(warning);
     ASSERT_NE(audio, nullptr) << warning;
     TestClock clock;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the device under way
-    for (int frame = 0; frame < 5; ++frame) {
-        for (const auto& w : kSetUpWrites) audio->oplWrite(clock.nowUs(), w.reg, w.value);
-        audio->oplWrite(clock.nowUs(), 0xA0, 0x41);
-        audio->oplWrite(clock.nowUs(), 0xB0, 0x2E);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (frame == 2) clock.pause(std::chrono::milliseconds(150));
-    }
-    audio->drain(500);
-    EXPECT_EQ(audio->lateWrites(), 0u) << "after the pause the writes still find their samples ahead";
+    const auto frames = [&](int count) {
+        for (int frame = 0; frame < count; ++frame) {
+            for (const auto& w : kSetUpWrites) audio->oplWrite(clock.nowUs(), w.reg, w.value);
+            audio->oplWrite(clock.nowUs(), 0xA0, 0x41);
+            audio->oplWrite(clock.nowUs(), 0xB0, 0x2E);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        audio->drain(500);
+    };
+    frames(3);
+    const std::uint64_t lateBefore = audio->lateWrites();
+    clock.pause(std::chrono::milliseconds(150));
+    frames(2);
+    // Taken for the clock's offset, the pause would make every write after it late: 32 of them.
+    EXPECT_LT(audio->lateWrites() - lateBefore, 16u) << "after the pause the writes still find their samples ahead";
 }

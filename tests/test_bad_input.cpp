@@ -93,6 +93,13 @@ const BadInput kBadOptions[] = {
     {{"--snap", "100:x.PNG"}, "x.PNG"},
     {{"--snap", "18446744073709552:x.png"}, "18446744073709552:x.png"},
     {{"--snap", "100:@/no/such/x.png"}, "@/no/such/x.png"},
+    {{"--record", "@/v.avi"}, "@/v.avi"},
+    {{"--record", "@/no/such/v.mkv"}, "@/no/such/v.mkv"},
+    {{"--record", "--max-ms", "5"}, "--record"},
+    {{"--scaling", "blurry"}, "'blurry'"},
+    {{"--volume", "101"}, "'101'"},
+    {{"--volume", "-1"}, "'-1'"},
+    {{"--volume", "loud"}, "'loud'"},
 };
 INSTANTIATE_TEST_SUITE_P(Options, RefusedCommandLine, testing::ValuesIn(kBadOptions));
 

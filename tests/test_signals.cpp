@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -32,11 +34,11 @@ std::string temporaryTrace(const TempDir& dir, const lost::Child& child) {
 }
 
 // Waits until the run has written a good part of its trace; false if it ended first.
-bool waitUntilUnderWay(const TempDir& dir, lost::Child& child) {
+bool waitUntilUnderWay(const TempDir& dir, lost::Child& child, std::uintmax_t traceBytes = kUnderWayBytes) {
     const auto giveUp = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < giveUp) {
         if (child.ended()) return false;
-        if (lost::sizeOf(temporaryTrace(dir, child)).value_or(0) >= kUnderWayBytes) return true;
+        if (lost::sizeOf(temporaryTrace(dir, child)).value_or(0) >= traceBytes) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -62,6 +64,37 @@ INSTANTIATE_TEST_SUITE_P(Headless, StopSignal, testing::Values(SIGINT, SIGTERM),
                          [](const testing::TestParamInfo<int>& info) {
                              return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
+
+// What ffprobe makes of a video: its duration in seconds, or nothing if it cannot read it.
+std::optional<double> videoSeconds(const std::string& path) {
+    const std::string command = "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "' 2>/dev/null";
+    std::FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return std::nullopt;
+    std::array<char, 64> text{};
+    const bool read = std::fgets(text.data(), text.size(), pipe) != nullptr;
+    if (::pclose(pipe) != 0 || !read) return std::nullopt;
+    return std::atof(text.data());
+}
+
+// A recording is fed to the encoder as the run goes; a stop signal still gets a
+// finished video under the requested name.
+TEST(StopSignalWhileRecording, FinishesTheVideo) {
+    TempDir dir, scratch;
+    auto args = longRun(dir);
+    args.insert(args.end(), {"--record", dir.path("v.mkv")});
+    lost::Child child(args, scratch.dir());
+    ASSERT_TRUE(child.started());
+    constexpr std::uintmax_t kSomeFrames = 20'000;  // encoding makes the run slow
+    ASSERT_TRUE(waitUntilUnderWay(dir, child, kSomeFrames)) << child.err();
+    child.signal(SIGTERM);
+    ASSERT_EQ(child.wait(), 255) << child.err();
+
+    EXPECT_EQ(lost::traceProblem(dir.path("t.txt"), 255), "");
+    const auto seconds = videoSeconds(dir.path("v.mkv"));
+    ASSERT_TRUE(seconds.has_value()) << child.err();
+    EXPECT_GT(*seconds, 0.5);
+    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+}
 
 // The temporaries of a killed run stay where they are: they carry the dead run's
 // process id, and a later run does not remove them, since it cannot tell a dead

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Faults around the window under Xvfb, each ending as documented with a whole trace
+# and no temporary file left:
+# - closed by the window manager in the middle of the graphics: exit 255;
+# - SIGINT in the middle of the graphics: exit 255;
+# - no audio device at all: one warning line, and the show runs (ESC at the warning: 0);
+# - the audio device failing after a second: the show goes on (SIGTERM later: 255).
+# Usage: window_endings.sh LOADER DISPLAY_NUMBER
+set -euo pipefail
+LOADER=$(realpath "$1")
+DISPLAY_NUMBER=$2
+WORK=$(mktemp -d /tmp/loader-faults-XXXXXX)
+XVFB_PID=""
+LOADER_PID=""
+
+cleanup() {
+  [ -n "$LOADER_PID" ] && kill -KILL "$LOADER_PID" 2>/dev/null || true
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*" >&2
+  [ -f "$WORK/run/err" ] && sed 's/^/loader: /' "$WORK/run/err" >&2
+  exit 1
+}
+
+Xvfb ":$DISPLAY_NUMBER" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+XVFB_PID=$!
+export DISPLAY=":$DISPLAY_NUMBER"
+for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+cc -O1 -o "$WORK/wm-delete" "$(dirname "$0")/../../scripts/soak/wm-delete.c" -lX11 || fail "cannot build wm-delete"
+
+# Runs the loader in a fresh folder with a trace; with LIMIT_KB set, no file it writes
+# may grow past that (a write past it fails instead of raising SIGXFSZ).
+start() {
+  rm -rf "$WORK/run"
+  mkdir -p "$WORK/run"
+  if [ -n "${LIMIT_KB:-}" ]; then
+    (cd "$WORK/run" && exec bash -c 'ulimit -f "$0"; trap "" XFSZ; exec "$@"' "$LIMIT_KB" \
+      "$LOADER" --trace t.txt "$@" >out 2>err) &
+  else
+    (cd "$WORK/run" && exec "$LOADER" --trace t.txt "$@" >out 2>err) &
+  fi
+  LOADER_PID=$!
+}
+
+window() {
+  for _ in $(seq 100); do
+    local id
+    id=$(xdotool search --pid "$LOADER_PID" 2>/dev/null | head -1 || true)
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    sleep 0.05
+  done
+  fail "no loader window appeared"
+}
+
+# Waits for the end; checks the code, the trace's last line and the temporaries.
+expect_end() {
+  local expected=$1 what=$2 code=0
+  wait "$LOADER_PID" || code=$?
+  LOADER_PID=""
+  [ "$code" -eq "$expected" ] || fail "$what: exit $code, not $expected"
+  [ "$(tail -n 1 "$WORK/run/t.txt" | awk '{ print $1, $3 }')" = "exit $expected" ] ||
+    fail "$what: the trace does not end in 'exit T $expected'"
+  [ -z "$(find "$WORK/run" -name '.*')" ] || fail "$what: temporary files left: $(ls -A "$WORK/run")"
+}
+
+export SDL_AUDIODRIVER=dummy
+
+start --keys 0:space
+id=$(window)
+sleep 1.5
+"$WORK/wm-delete" "$id"
+expect_end 255 "closing the window"
+
+start --keys 0:space
+window >/dev/null
+sleep 1.5
+kill -INT "$LOADER_PID"
+expect_end 255 "SIGINT"
+
+SDL_AUDIODRIVER=none-such start --keys 1000:esc
+expect_end 0 "no audio device"
+[ "$(grep -c warning "$WORK/run/err")" -eq 1 ] || fail "no audio device: not one warning line"
+
+# The disk driver's file stops growing at the size limit, and the device fails there.
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw
+LIMIT_KB=100 start --keys 0:space
+window >/dev/null
+sleep 3
+kill -0 "$LOADER_PID" 2>/dev/null || fail "the show ended when the audio device failed"
+kill -TERM "$LOADER_PID"
+expect_end 255 "audio device failing"
+[ "$(stat -c %s "$WORK/run/audio.raw")" -eq 102400 ] || fail "the audio device did not reach its limit"
+echo "ok"

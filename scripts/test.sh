@@ -14,3 +14,9 @@ cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DLOADER_SANITIZE=ON -DLOADER_B
 cmake --build build-san -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-san --output-on-failure -j"$jobs"
+
+# The fuzzers' committed seeds, replayed once under libFuzzer with ASan and UBSan (clang only):
+# quick and the same on every run. Longer fuzzing: scripts/fuzz.sh SECONDS.
+if command -v clang++-14 >/dev/null 2>&1; then
+  bash scripts/fuzz.sh seeds
+fi

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "adlib/Adlib.h"
+#include "runtime/sound/BackgroundWavRender.h"
 #include "runtime/sound/Opl2Chip.h"
 #include "runtime/sound/OplRenderer.h"
 #include "runtime/sound/WavRender.h"
@@ -77,6 +78,35 @@ TEST(WavRender, EveryWriteOfTheBreakoutLandsOnTheSampleOfItsTime) {
     bool heard = false;
     for (std::size_t i = onset; i < onset + 4; ++i) heard = heard || file.samples[i] != 0;
     EXPECT_TRUE(heard);
+}
+
+TEST(WavRender, OffTheShowsThreadItRendersTheSameFile) {
+    TempDir dir;
+    TimedRecorder writes;
+    {
+        HeadlessMachine headless(HeadlessMachine::withKeys("1510:a"));
+        show::InitAdlibModule();
+        headless.machine.oplSinks = {&writes};
+        show::showcredits();
+        show::textbreakout();
+    }
+    // A silence of ten seconds before the first tone, as the graphics scenes leave in the window.
+    constexpr std::uint64_t kSilenceUs = 10'000'000;
+    const std::uint64_t endUs = kSilenceUs + 1'510'000;
+    std::string error;
+    rt::WavRender direct;
+    ASSERT_TRUE(direct.open(dir.path("direct.wav"), error)) << error;
+    rt::BackgroundWavRender background;
+    ASSERT_TRUE(background.open(dir.path("background.wav"), error)) << error;
+    for (const TimedWrite& w : writes.writes) {
+        direct.oplWrite(kSilenceUs + w.timeUs, w.reg, w.value);
+        background.oplWrite(kSilenceUs + w.timeUs, w.reg, w.value);
+    }
+    ASSERT_TRUE(direct.finish(endUs, error)) << error;
+    ASSERT_TRUE(background.finish(endUs, error)) << error;
+    const std::string file = readFile(dir.path("background.wav"));
+    EXPECT_EQ(file.size(), 44 + 2 * sampleOf(endUs));
+    EXPECT_TRUE(file == readFile(dir.path("direct.wav")));
 }
 
 TEST(WavAndDroFiles, AreCompleteHoweverTheRunEnds) {

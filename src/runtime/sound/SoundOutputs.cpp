@@ -35,10 +35,17 @@ bool SoundOutputs::open(const host::Options& options, std::string& error) {
                 return false;
             }
             liveWav_ = true;
-        } else {
-            // Headless, or no device: the exact render of the writes on the run's clock.
+        } else if (options.headless) {
+            // The exact render of the writes on the run's virtual clock.
             wavRender_ = std::make_unique<WavRender>();
             if (!wavRender_->open(options.wavPath, error)) {
+                error = "--wav: " + error;
+                return false;
+            }
+        } else {
+            // The window without a device: the same render on real time, off the show's thread.
+            backgroundWav_ = std::make_unique<BackgroundWavRender>();
+            if (!backgroundWav_->open(options.wavPath, error)) {
                 error = "--wav: " + error;
                 return false;
             }
@@ -50,6 +57,7 @@ bool SoundOutputs::open(const host::Options& options, std::string& error) {
 void SoundOutputs::attach(Machine& machine) {
     if (audio_) machine.oplSinks.push_back(audio_.get());
     if (wavRender_) machine.oplSinks.push_back(wavRender_.get());
+    if (backgroundWav_) machine.oplSinks.push_back(backgroundWav_.get());
     if (dro_) machine.oplSinks.push_back(dro_.get());
 }
 
@@ -67,6 +75,11 @@ void SoundOutputs::finish(std::uint64_t endUs) {
     if (wavRender_) {
         message.clear();
         wavRender_->finish(endUs, message);
+        report("--wav", message);
+    }
+    if (backgroundWav_) {
+        message.clear();
+        backgroundWav_->finish(endUs, message);
         report("--wav", message);
     }
     if (dro_) {

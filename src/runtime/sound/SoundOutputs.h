@@ -7,6 +7,7 @@
 #include "runtime/Machine.h"
 #include "runtime/host/Options.h"
 #include "runtime/sound/AudioOutput.h"
+#include "runtime/sound/BackgroundWavRender.h"
 #include "runtime/sound/DroWriter.h"
 #include "runtime/sound/WavRender.h"
 
@@ -30,6 +31,7 @@ public:
 private:
     std::unique_ptr<AudioOutput> audio_;
     std::unique_ptr<WavRender> wavRender_;
+    std::unique_ptr<BackgroundWavRender> backgroundWav_;
     std::unique_ptr<DroWriter> dro_;
     bool liveWav_ = false;
 };

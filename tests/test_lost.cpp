@@ -109,7 +109,9 @@ TEST(ExistingCapture, SurvivesACaptureThatCouldNotBeCompleted) {
     auto args = captureArgs(dir);
     args.insert(args.end(), {"--headless", "--keys", kToBreakout, "--max-ms", "45000"});
     constexpr rlim_t kFreeBytes = 4000;  // less than any of the three captures needs
-    lost::Child child(args, scratch.dir(), kFreeBytes);
+    lost::ChildLimits limits;
+    limits.fileSizeBytes = kFreeBytes;
+    lost::Child child(args, scratch.dir(), limits);
     ASSERT_TRUE(child.started());
     child.wait();
     const std::string err = child.err();
@@ -117,6 +119,23 @@ TEST(ExistingCapture, SurvivesACaptureThatCouldNotBeCompleted) {
         EXPECT_TRUE(holds(dir.path(name), "old " + name)) << name;
         EXPECT_NE(err.find(dir.path(name)), std::string::npos) << name << " is not named in: " << err;
     }
+    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+}
+
+// stderr read by a program that has already quit (loader ... 2>&1 | head -1): the
+// run's messages go nowhere, and its captures are still written.
+TEST(ClosedStderr, DoesNotCostTheCaptures) {
+    TempDir dir, scratch;
+    auto args = captureArgs(dir);
+    args.insert(args.end(), {"--headless", "--keys", "0:space", "--max-ms", "3000"});
+    lost::ChildLimits limits;
+    limits.stderrClosed = true;
+    lost::Child child(args, scratch.dir(), limits);
+    ASSERT_TRUE(child.started());
+    ASSERT_EQ(child.wait(), 124);
+    EXPECT_EQ(lost::traceProblem(dir.path("t.txt"), 124), "");
+    EXPECT_EQ(lost::wavProblem(dir.path("a.wav")), "");
+    EXPECT_EQ(lost::droProblem(dir.path("a.dro")), "");
     EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
 }
 

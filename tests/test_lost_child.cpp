@@ -14,7 +14,7 @@
 
 namespace lost {
 
-Child::Child(const std::vector<std::string>& args, const std::string& scratchDir, std::optional<rlim_t> fileSizeLimit)
+Child::Child(const std::vector<std::string>& args, const std::string& scratchDir, ChildLimits limits)
     : errPath_(scratchDir + "/child.err") {
     std::vector<std::string> argStrings{LOADER_BINARY};
     argStrings.insert(argStrings.end(), args.begin(), args.end());
@@ -33,10 +33,16 @@ Child::Child(const std::vector<std::string>& args, const std::string& scratchDir
     ::dup2(in, 0);
     ::dup2(out, 1);
     ::dup2(err, 2);
-    if (fileSizeLimit) {
+    if (limits.stderrClosed) {
+        int ends[2];
+        if (::pipe(ends) != 0) ::_exit(127);
+        ::close(ends[0]);
+        ::dup2(ends[1], 2);
+    }
+    if (limits.fileSizeBytes) {
         // A full disk: writes past the limit fail with EFBIG instead of raising SIGXFSZ.
         ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+        const rlimit limit{*limits.fileSizeBytes, *limits.fileSizeBytes};
         ::setrlimit(RLIMIT_FSIZE, &limit);
     }
     ::execv(argv[0], argv.data());

@@ -12,12 +12,16 @@
 
 namespace lost {
 
+struct ChildLimits {
+    std::optional<rlim_t> fileSizeBytes;  // no file may grow past this
+    bool stderrClosed = false;            // stderr a pipe whose reader has gone
+};
+
 class Child {
 public:
     // Starts the built loader with these arguments, stdout and stderr into files under
-    // scratchDir; fileSizeLimit (bytes) caps what it may write to any file.
-    Child(const std::vector<std::string>& args, const std::string& scratchDir,
-          std::optional<rlim_t> fileSizeLimit = std::nullopt);
+    // scratchDir, within the limits.
+    Child(const std::vector<std::string>& args, const std::string& scratchDir, ChildLimits limits = ChildLimits());
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;

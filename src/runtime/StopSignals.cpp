@@ -18,6 +18,9 @@ void installStopSignals() {
     action.sa_flags = 0;  // no SA_RESTART: a sleeping wait wakes up to notice
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A message to a closed pipe (stderr read by a program that has quit) fails
+    // instead of ending the run before its captures are written.
+    std::signal(SIGPIPE, SIG_IGN);
 }
 
 bool stopRequested() { return stopFlag != 0; }

@@ -100,6 +100,10 @@ const BadInput kBadOptions[] = {
     {{"--volume", "101"}, "'101'"},
     {{"--volume", "-1"}, "'-1'"},
     {{"--volume", "loud"}, "'loud'"},
+    {{"--trace", "@/x", "--wav", "@/x"}, "--trace and --wav both write @/x"},
+    {{"--wav", "@/x.wav", "--dro", "@/sub/../x.wav"}, "--wav and --dro both write"},
+    {{"--dro", "@/v.mkv", "--record", "@/./v.mkv"}, "--dro and --record both write"},
+    {{"--trace", "@/s.png"}, "--trace and --snap both write"},
 };
 INSTANTIATE_TEST_SUITE_P(Options, RefusedCommandLine, testing::ValuesIn(kBadOptions));
 

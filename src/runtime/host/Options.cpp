@@ -4,6 +4,8 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <utility>
 #include <iostream>
 
 namespace host {
@@ -83,6 +85,30 @@ bool missingValue(const CLI::App& app, std::string& message) {
         for (const std::string& value : option->results()) {
             if (option->get_items_expected_max() > 0 && value.rfind("--", 0) == 0) {
                 message = option->get_name() + ": the value is missing ('" + value + "' is an option)";
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Two captures into one file would leave only the one renamed into place last.
+bool sharedOutput(const Options& options, std::string& message) {
+    std::vector<std::pair<std::string, std::string>> outputs;
+    for (const auto& [name, path] : {std::pair{"--trace", &options.tracePath}, std::pair{"--wav", &options.wavPath},
+                                     std::pair{"--dro", &options.droPath}, std::pair{"--record", &options.recordPath}}) {
+        if (!path->empty()) outputs.emplace_back(name, *path);
+    }
+    for (const auto& snap : options.snapshots) outputs.emplace_back("--snap", snap.path);
+    const auto place = [](const std::string& path) {
+        std::error_code ignored;
+        return std::filesystem::absolute(path, ignored).lexically_normal();
+    };
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+        for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+            if (outputs[i].first == "--snap" && outputs[j].first == "--snap") continue;
+            if (place(outputs[i].second) == place(outputs[j].second)) {
+                message = outputs[i].first + " and " + outputs[j].first + " both write " + outputs[j].second;
                 return true;
             }
         }
@@ -210,6 +236,7 @@ ParseOutcome parseArguments(int argc, const char* const* argv, Options& options,
             return ParseOutcome::UsageError;
         }
     }
+    if (sharedOutput(options, message)) return ParseOutcome::UsageError;
     return ParseOutcome::Run;
 }
 

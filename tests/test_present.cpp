@@ -207,13 +207,30 @@ TEST_F(Tracker, BlinkingCharactersFollowTheBlinkPhase) {
 TEST_F(Tracker, GraphicsRowsAndColourChanges) {
     pc.setMode(pc::VideoMode::Graphics320x200);
     EXPECT_EQ(area(tracker.update(pc, steady)), 320 * 200);
-    pc.graphics.bytes[50 * 320 + 100] = 4;
-    pc.graphics.bytes[51 * 320 + 140] = 4;
-    pc.graphics.bytes[120 * 320 + 7] = 9;
+    // A ball in the middle and a paddle at the edge on the same rows: two small rectangles.
+    for (int y = 50; y < 60; ++y) {
+        for (int x = 150; x < 160; ++x) pc.graphics.bytes[y * 320 + x] = 4;
+    }
+    for (int y = 40; y < 80; ++y) {
+        for (int x = 2; x < 9; ++x) pc.graphics.bytes[y * 320 + x] = 9;
+    }
     const auto& changed = tracker.update(pc, steady);
     ASSERT_EQ(changed.size(), 2u);
-    EXPECT_EQ(changed[0], (Rect{100, 50, 41, 2}));
-    EXPECT_EQ(changed[1], (Rect{7, 120, 1, 1}));
+    const auto covers = [&](int x0, int y0, int x1, int y1) {
+        for (const Rect& r : changed) {
+            if (r.x <= x0 && r.y <= y0 && r.x + r.w >= x1 && r.y + r.h >= y1) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(covers(150, 50, 160, 60));
+    EXPECT_TRUE(covers(2, 40, 9, 80));
+    EXPECT_LT(area(changed), 32 * 50);
+    pc::Image afterChanges;
+    pc::renderDisplay(pc, steady, afterChanges);
+    EXPECT_EQ(tracker.picture().rgb, afterChanges.rgb);
+    // Changes that touch from row to row are one rectangle.
+    for (int y = 100; y < 110; ++y) pc.graphics.bytes[y * 320 + 100 + (y - 100) * 3] = 7;
+    EXPECT_EQ(tracker.update(pc, steady).size(), 1u);
     // Offsets past 63,999 are not shown.
     pc.graphics.bytes[64000] = 1;
     EXPECT_TRUE(tracker.update(pc, steady).empty());

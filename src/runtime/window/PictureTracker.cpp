@@ -9,6 +9,8 @@ namespace {
 constexpr int kGraphicsWidth = 320;
 constexpr int kGraphicsHeight = 200;
 constexpr std::size_t kGraphicsShown = kGraphicsWidth * kGraphicsHeight;
+constexpr int kChunk = 16;
+constexpr int kChunksPerRow = kGraphicsWidth / kChunk;
 
 }  // namespace
 
@@ -65,35 +67,71 @@ void PictureTracker::updateGraphics(const pc::Pc& pc) {
     for (int i = 0; i < 256; ++i) {
         for (int k = 0; k < 3; ++k) lut[i][k] = pc::dacTo8Bit(colours_[i][k]);
     }
-    Rect band;
+    // Changes are found in chunks of 16 pixels and gathered into rectangles of
+    // chunks that touch from row to row, so a ball and a paddle far apart on the
+    // same rows are two small rectangles, not one wide one.
+    struct Open {
+        int first, last;  // chunk columns
+        int top;
+        int bottom;  // the last row it reached
+    };
+    std::vector<Open> open;
+    std::vector<Open> next;
+    const auto close = [this](const Open& o) {
+        addRect({o.first * kChunk, o.top, (o.last - o.first + 1) * kChunk, o.bottom - o.top + 1});
+    };
     for (int y = 0; y < kGraphicsHeight; ++y) {
         const std::size_t row = static_cast<std::size_t>(y) * kGraphicsWidth;
         std::uint8_t* old = shown_.data() + row;
         const std::uint8_t* cur = now + row;
+        next.clear();
         if (std::memcmp(old, cur, kGraphicsWidth) != 0) {
-            int first = 0;
-            while (old[first] == cur[first]) ++first;
-            int last = kGraphicsWidth - 1;
-            while (old[last] == cur[last]) --last;
-            std::uint8_t* p = picture_.rgb.data() + (row + first) * 3;
-            for (int x = first; x <= last; ++x, p += 3) {
-                const auto& c = lut[cur[x]];
-                p[0] = c[0];
-                p[1] = c[1];
-                p[2] = c[2];
+            for (int chunk = 0; chunk < kChunksPerRow;) {
+                if (std::memcmp(old + chunk * kChunk, cur + chunk * kChunk, kChunk) == 0) {
+                    ++chunk;
+                    continue;
+                }
+                // A run of changed chunks, a gap of one unchanged chunk included.
+                int last = chunk;
+                for (int c = chunk + 1; c < kChunksPerRow && c <= last + 2; ++c) {
+                    if (std::memcmp(old + c * kChunk, cur + c * kChunk, kChunk) != 0) last = c;
+                }
+                const int x0 = chunk * kChunk;
+                const int x1 = (last + 1) * kChunk;
+                std::uint8_t* p = picture_.rgb.data() + (row + x0) * 3;
+                for (int x = x0; x < x1; ++x, p += 3) {
+                    const auto& c = lut[cur[x]];
+                    p[0] = c[0];
+                    p[1] = c[1];
+                    p[2] = c[2];
+                }
+                std::memcpy(old + x0, cur + x0, static_cast<std::size_t>(x1 - x0));
+                Open run{chunk, last, y, y};
+                for (auto it = open.begin(); it != open.end();) {
+                    if (it->first <= run.last + 1 && run.first <= it->last + 1) {
+                        run = {std::min(run.first, it->first), std::max(run.last, it->last), std::min(run.top, it->top), y};
+                        it = open.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+                // Runs of this row that now overlap merge too.
+                for (auto it = next.begin(); it != next.end();) {
+                    if (it->first <= run.last + 1 && run.first <= it->last + 1) {
+                        run = {std::min(run.first, it->first), std::max(run.last, it->last), std::min(run.top, it->top), y};
+                        it = next.erase(it);
+                    } else {
+                        ++it;
+                    }
+                }
+                next.push_back(run);
+                chunk = last + 1;
             }
-            std::memcpy(old + first, cur + first, static_cast<std::size_t>(last - first + 1));
-            if (!band.empty() && band.y + band.h == y) {
-                const int x0 = std::min(band.x, first);
-                const int x1 = std::max(band.x + band.w, last + 1);
-                band = {x0, band.y, x1 - x0, band.h + 1};
-                continue;
-            }
-            if (!band.empty()) addRect(band);
-            band = {first, y, last - first + 1, 1};
         }
+        for (const Open& o : open) close(o);
+        open.swap(next);
     }
-    if (!band.empty()) addRect(band);
+    for (const Open& o : open) close(o);
 }
 
 void PictureTracker::updateText(const pc::Pc& pc, pc::BlinkPhase phase) {

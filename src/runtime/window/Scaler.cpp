@@ -89,6 +89,7 @@ void Scaler::configure(int sourceWidth, int sourceHeight, Rect view, ScalingMode
     }
     lineA_.resize(static_cast<std::size_t>(std::max(view.w, 1)) * 3);
     lineB_.resize(lineA_.size());
+    mixed_.resize(lineA_.size());
 }
 
 void Scaler::scaleRow(const pc::Image& source, int sourceRow, int x0, int x1, std::uint8_t* line) const {
@@ -112,32 +113,29 @@ void Scaler::scaleRow(const pc::Image& source, int sourceRow, int x0, int x1, st
 
 void Scaler::packRow(const std::uint8_t* top, const std::uint8_t* bottom, int weight, int intensity, int x0, int x1,
                      std::uint8_t* out) const {
+    const std::uint8_t* line = top;
+    // Blending and dimming first, into a line of their own, so the packing below stays one plain loop.
+    if (weight != 0 || intensity != kFullWeight) {
+        std::uint8_t* mixed = const_cast<std::uint8_t*>(mixed_.data());
+        const int keep = kFullWeight - weight;
+        for (int i = x0 * 3; i <= x1 * 3 + 2; ++i) {
+            const int v = (top[i] * keep + bottom[i] * weight + kFullWeight / 2) >> 8;
+            mixed[i] = static_cast<std::uint8_t>(v * intensity >> 8);
+        }
+        line = mixed;
+    }
+    if (layout_.bytesPerPixel == 3) {
+        std::memcpy(out + x0 * 3, line + x0 * 3, static_cast<std::size_t>(x1 - x0 + 1) * 3);
+        return;
+    }
+    const int rs = layout_.redShift;
+    const int gs = layout_.greenShift;
+    const int bs = layout_.blueShift;
     for (int x = x0; x <= x1; ++x) {
-        const std::uint8_t* p = top + x * 3;
-        int r = p[0];
-        int g = p[1];
-        int b = p[2];
-        if (weight != 0) {
-            const std::uint8_t* q = bottom + x * 3;
-            r = blend(p[0], q[0], weight);
-            g = blend(p[1], q[1], weight);
-            b = blend(p[2], q[2], weight);
-        }
-        if (intensity != kFullWeight) {
-            r = r * intensity >> 8;
-            g = g * intensity >> 8;
-            b = b * intensity >> 8;
-        }
-        if (layout_.bytesPerPixel == 3) {
-            out[x * 3 + 0] = static_cast<std::uint8_t>(r);
-            out[x * 3 + 1] = static_cast<std::uint8_t>(g);
-            out[x * 3 + 2] = static_cast<std::uint8_t>(b);
-        } else {
-            const std::uint32_t word = static_cast<std::uint32_t>(r) << layout_.redShift |
-                                       static_cast<std::uint32_t>(g) << layout_.greenShift |
-                                       static_cast<std::uint32_t>(b) << layout_.blueShift;
-            std::memcpy(out + x * 4, &word, 4);
-        }
+        const std::uint8_t* p = line + x * 3;
+        const std::uint32_t word = static_cast<std::uint32_t>(p[0]) << rs | static_cast<std::uint32_t>(p[1]) << gs |
+                                   static_cast<std::uint32_t>(p[2]) << bs;
+        std::memcpy(out + x * 4, &word, 4);
     }
 }
 

@@ -71,6 +71,7 @@ private:
     std::vector<std::uint16_t> rowIntensity_;  // 256 = full brightness, per output row
     std::vector<std::uint8_t> lineA_;
     std::vector<std::uint8_t> lineB_;
+    std::vector<std::uint8_t> mixed_;
 };
 
 }  // namespace rt

@@ -35,7 +35,7 @@ constexpr std::uint64_t kBusyShowUs = 50'000;
 // Drawing inside a Delay stops this long before its end.
 constexpr std::uint64_t kPresentMarginUs = 150;
 // Waiting for a key, the window looks at the stop signals at least this often.
-constexpr std::uint64_t kLongestQuietWaitUs = 100'000;
+constexpr std::uint64_t kLongestQuietWaitUs = 250'000;
 // The default window: the largest 4:3 within this share of the desktop.
 constexpr int kDesktopSharePercent = 85;
 constexpr int kFallbackWidth = 960;
@@ -94,7 +94,8 @@ struct WindowBackend::Impl {
     void toggleWav();
     void toggleVideo(const pc::Pc& pc);
     void toggleMute();
-    std::uint64_t nextWakeUs(std::uint64_t monoUs) const;
+    // The next moment the window has something to do; forFrame: a picture may be waiting to be shown.
+    std::uint64_t nextWakeUs(std::uint64_t monoUs, bool forFrame) const;
 };
 
 void WindowBackend::Impl::present(pc::Pc& pc, std::uint64_t monoUs, std::uint64_t limitUs) {
@@ -294,9 +295,9 @@ void WindowBackend::Impl::runPaused(pc::Pc& pc) {
     updateTitle();
 }
 
-std::uint64_t WindowBackend::Impl::nextWakeUs(std::uint64_t monoUs) const {
+std::uint64_t WindowBackend::Impl::nextWakeUs(std::uint64_t monoUs, bool forFrame) const {
     std::uint64_t wake = UINT64_MAX;
-    if (nextFrameUs > monoUs) wake = nextFrameUs;
+    if (forFrame && nextFrameUs > monoUs) wake = nextFrameUs;
     if (const auto repeat = typematic.nextUs()) wake = std::min(wake, *repeat);
     if (recorder != nullptr && recorder->recording()) wake = std::min(wake, monoOf(recorder->nextFrameUs()));
     return wake;
@@ -327,7 +328,7 @@ void WindowBackend::waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) {
             w.present(pc, mono, w.monoOf(deadlineUs) - kPresentMarginUs);
             mono = monotonicUs();
         }
-        sleepUntilUs(std::min(w.monoOf(deadlineUs), w.nextWakeUs(mono)));
+        sleepUntilUs(std::min(w.monoOf(deadlineUs), w.nextWakeUs(mono, true)));
     }
     w.lastWaitEndUs = monotonicUs();
 }
@@ -338,12 +339,12 @@ bool WindowBackend::waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScri
     std::uint64_t mono = monotonicUs();
     w.pump(pc, mono);
     if (!pc.keyboard.empty()) return true;
-    if (mono >= w.nextFrameUs) {
-        w.present(pc, mono);
-        mono = monotonicUs();
-    }
-    // Nothing can change but the blinking, a scripted key, a held key's repeat or a host event.
-    std::uint64_t wake = std::min(w.nextWakeUs(mono), mono + kLongestQuietWaitUs);
+    // The show cannot draw while it waits here: once shown, the picture changes only by
+    // blinking. Shown now, even a little before the frame is due, it needs no wake-up of its own.
+    w.present(pc, mono);
+    mono = monotonicUs();
+    // Nothing else can change but a scripted key, a held key's repeat or a host event.
+    std::uint64_t wake = std::min(w.nextWakeUs(mono, false), mono + kLongestQuietWaitUs);
     if (pc.mode == pc::VideoMode::Text80x25) {
         wake = std::min(wake, w.monoOf(pc::BlinkPhase::nextChangeUs(w.showUs(mono))));
     }

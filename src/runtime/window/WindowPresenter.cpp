@@ -82,7 +82,11 @@ WindowPresenter::Result WindowPresenter::present(const pc::Pc& pc, pc::BlinkPhas
         if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) return Result::Unfinished;
         while (!pending_.empty()) {
             const std::uint64_t startUs = monotonicUs();
-            if (startUs + bandCostUs_ > limitUs) break;
+            if (startUs + bandCostUs_ > limitUs) {
+                // Held back, the estimate comes down: one slow band must not stop the drawing for good.
+                bandCostUs_ -= bandCostUs_ / 8;
+                break;
+            }
             Rect& r = pending_.back();
             const int rows = std::min(r.h, kBandRows - r.y % kBandRows);
             const Rect band{r.x, r.y, r.w, rows};
@@ -98,7 +102,10 @@ WindowPresenter::Result WindowPresenter::present(const pc::Pc& pc, pc::BlinkPhas
         uploadDue_ = true;
     }
     const std::uint64_t startUs = monotonicUs();
-    if (startUs + uploadCostUs_ > limitUs) return Result::Unfinished;
+    if (startUs + uploadCostUs_ > limitUs) {
+        uploadCostUs_ -= uploadCostUs_ / 8;
+        return Result::Unfinished;
+    }
     const bool shown = upload();
     noteCost(uploadCostUs_, monotonicUs() - startUs);
     return shown ? Result::Shown : Result::Unchanged;

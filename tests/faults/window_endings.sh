@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Faults around the window under Xvfb, each ending as documented with a whole trace
 # and no temporary file left:
-# - closed by the window manager in the middle of the graphics: exit 255;
-# - SIGINT in the middle of the graphics: exit 255;
+# - closed by the window manager in the middle of the graphics: exit 255, and the WAV,
+#   DRO and video it was recording are whole;
+# - SIGINT in the middle of the graphics: the same;
 # - no audio device at all: one warning line, and the show runs (ESC at the warning: 0);
 # - the audio device failing after a second: the show goes on (SIGTERM later: 255).
 # Usage: window_endings.sh LOADER DISPLAY_NUMBER
@@ -67,19 +68,39 @@ expect_end() {
   [ -z "$(find "$WORK/run" -name '.*')" ] || fail "$what: temporary files left: $(ls -A "$WORK/run")"
 }
 
-export SDL_AUDIODRIVER=dummy
+le32() { od -An -tu4 -j "$2" -N4 "$1" | tr -d ' '; }
 
-start --keys 0:space
+# The WAV, DRO and video of a run are whole: sizes in their headers match the files,
+# and ffprobe reads the sound and the video.
+expect_whole_captures() {
+  local what=$1 run=$WORK/run
+  local wav_size dro_size codemap
+  wav_size=$(stat -c %s "$run/a.wav")
+  [ "$(le32 "$run/a.wav" 4)" -eq $((wav_size - 8)) ] || fail "$what: the WAV's RIFF size is not its file's"
+  ffprobe -v error "$run/a.wav" || fail "$what: ffprobe cannot read the WAV"
+  dro_size=$(stat -c %s "$run/a.dro")
+  codemap=$(od -An -tu1 -j 25 -N1 "$run/a.dro" | tr -d ' ')
+  [ "$dro_size" -eq $((26 + codemap + 2 * $(le32 "$run/a.dro" 12))) ] || fail "$what: the DRO's pair count is not its size"
+  [ "$(ffprobe -v error -show_entries format=duration -of csv=p=0 "$run/v.mkv" | cut -d. -f1)" -ge 1 ] ||
+    fail "$what: the video is not a second long"
+}
+
+export SDL_AUDIODRIVER=dummy
+captures=(--wav a.wav --dro a.dro --record v.mkv)
+
+start --keys 0:space "${captures[@]}"
 id=$(window)
-sleep 1.5
+sleep 2
 "$WORK/wm-delete" "$id"
 expect_end 255 "closing the window"
+expect_whole_captures "closing the window"
 
-start --keys 0:space
+start --keys 0:space "${captures[@]}"
 window >/dev/null
-sleep 1.5
+sleep 2
 kill -INT "$LOADER_PID"
 expect_end 255 "SIGINT"
+expect_whole_captures "SIGINT"
 
 SDL_AUDIODRIVER=none-such start --keys 1000:esc
 expect_end 0 "no audio device"

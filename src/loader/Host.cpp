@@ -88,6 +88,8 @@ int hostMain(int argc, const char* const* argv) {
     if (options.heapBytes) config.heapBytes = *options.heapBytes;
     rt::Machine machine(*backend, config);
     machine.snapshots = options.snapshots;
+    // The monitor shows the PC's screen from the start, not once the sound device is open.
+    if (window != nullptr) window->presentNow(machine.pc);
 
     host::Trace trace;
     if (!options.tracePath.empty()) {

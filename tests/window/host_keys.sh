@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Real X key presses: Alt+Enter and F11 switch full screen and back, Ctrl+F5
-# writes the picture as --snap would, and the show never sees these keys: ESC
-# typed afterwards still finds the warning waiting and ends it with exit 0.
+# writes the picture as --snap would, Ctrl+F6 and Ctrl+F7 record, Ctrl+F8 mutes,
+# and the show never sees these keys: ESC typed afterwards still finds the
+# warning waiting and ends it with exit 0.
 source "$(dirname "$0")/lib.sh" "$1" "$2"
 start_display
 # Full screen is the window manager's to grant.
@@ -36,6 +37,21 @@ grep -q "capture/image0001.png" "$WORK/loader.err" || fail "the capture's path w
 # The same warning (the cursor may be in the other half of its blink).
 diff=$(rmse "$WORK/capture/image0001.png" "$WORK/headless.png")
 awk -v d="$diff" 'BEGIN { exit !(d < 0.01) }' || fail "the capture differs from the headless snapshot: rmse $diff"
+
+# Sound and video recordings start and stop with their keys; the title says [REC] meanwhile.
+xdotool key ctrl+F6 ctrl+F7
+sleep 1
+title=$(xdotool getwindowname "$id")
+[ "$title" = "loader [REC]" ] || fail "the title is '$title' while recording"
+xdotool key ctrl+F6 ctrl+F7
+for _ in $(seq 100); do [ -f "$WORK/capture/video0001.mkv" ] && break; sleep 0.05; done
+[ -f "$WORK/capture/audio0001.wav" ] || fail "Ctrl+F6 wrote no capture/audio0001.wav"
+[ -f "$WORK/capture/video0001.mkv" ] || fail "Ctrl+F7 wrote no capture/video0001.mkv"
+grep -q "capture/video0001.mkv" "$WORK/loader.err" || fail "the video's path was not printed"
+xdotool key ctrl+F8
+sleep 0.3
+title=$(xdotool getwindowname "$id")
+[ "$title" = "loader [MUTED]" ] || fail "the title is '$title' after Ctrl+F8"
 
 xdotool key Escape
 wait_loader

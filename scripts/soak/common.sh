@@ -16,14 +16,17 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private Xvfb on display :$1; sets DISPLAY.
+# A private Xvfb, on display :$1 or, when that is taken, on one it finds free; sets DISPLAY.
 start_xvfb() {
-  Xvfb ":$1" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  if [ -e "/tmp/.X11-unix/X$1" ] || [ -e "/tmp/.X$1-lock" ]; then
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  else
+    Xvfb ":$1" -screen 0 1280x1024x24 -nolisten tcp -displayfd 3 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  fi
   xvfb_pid=$!
-  export DISPLAY=":$1"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
-  echo "soak: Xvfb on :$1 did not start" >&2
-  exit 1
+  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || { echo "soak: Xvfb did not start" >&2; exit 1; }
+  export DISPLAY=":$(head -n 1 "$work/display")"
 }
 
 # SDL's disk audio driver: plays at the device's pace into a file instead of a sound card.

@@ -6,10 +6,9 @@
 # - SIGINT in the middle of the graphics: the same;
 # - no audio device at all: one warning line, and the show runs (ESC at the warning: 0);
 # - the audio device failing after a second: the show goes on (SIGTERM later: 255).
-# Usage: window_endings.sh LOADER DISPLAY_NUMBER
+# Usage: window_endings.sh LOADER   (Xvfb picks a display that is free)
 set -euo pipefail
 LOADER=$(realpath "$1")
-DISPLAY_NUMBER=$2
 WORK=$(mktemp -d /tmp/loader-faults-XXXXXX)
 XVFB_PID=""
 LOADER_PID=""
@@ -27,10 +26,12 @@ fail() {
   exit 1
 }
 
-Xvfb ":$DISPLAY_NUMBER" -screen 0 1024x768x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
+# A display of its own even when other test runs have Xvfb servers going.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
 XVFB_PID=$!
-export DISPLAY=":$DISPLAY_NUMBER"
-for _ in $(seq 100); do xdotool getdisplaygeometry >/dev/null 2>&1 && break; sleep 0.05; done
+for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
+[ -s "$WORK/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$WORK/display")"
 cc -O1 -o "$WORK/wm-delete" "$(dirname "$0")/../../scripts/soak/wm-delete.c" -lX11 || fail "cannot build wm-delete"
 
 # Runs the loader in a fresh folder with a trace; with LIMIT_KB set, no file it writes

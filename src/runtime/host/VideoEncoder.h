@@ -17,8 +17,10 @@ namespace host {
 
 // Turns pictures and sound into a video file with Debian's ffmpeg: 960x720
 // (the 4:3 picture three times over), exactly 70 frames a second, H.264 and AAC
-// in .mp4 or .mkv. ffmpeg runs without a shell, reading the pictures on its
-// standard input and the sound on descriptor 3; a thread of its own scales
+// in .mp4 or .mkv. ffmpeg runs without a shell and reads the pictures on its
+// standard input; the sound goes to a file beside them and is put together
+// with the pictures once they are complete (one pipe: ffmpeg cannot stop
+// reading one input while it waits for the other). A thread of its own scales
 // and writes, so the show waits only when it is far ahead.
 class VideoEncoder {
 public:
@@ -52,21 +54,26 @@ private:
         std::vector<std::int16_t> sound;
     };
     void run();
-    void takeQueuedSound();
-    bool writeFrame(const std::uint8_t* picture, std::size_t pictureBytes, bool flushSound);
+    bool writePicture(const std::uint8_t* picture, std::size_t bytes);
+    bool writeSound(const std::vector<std::int16_t>& sound);
     void finishProcess();
+    bool spawn(const std::vector<std::string>& args, bool picturesOnStdin, std::string& error);
+    bool waitForChild();
+    void removeTemporaries();
 
     std::string path_;
     std::string temporary_;
+    std::string program_;
+    std::string picturesFile_;  // the pictures alone, before the sound joins them
+    std::string soundFile_;     // 16-bit mono samples at audioRateHz
+    int audioRateHz_ = 0;
     pid_t child_ = -1;
     int pictureFd_ = -1;
-    int soundFd_ = -1;
+    std::FILE* sound_ = nullptr;
     std::thread worker_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Frame> queue_;
-    std::vector<std::int16_t> sound_;  // taken from the queue, not yet written
-    std::size_t soundSent_ = 0;  // bytes of sound_ already written
     bool closing_ = false;
     bool failed_ = false;
     bool done_ = false;

@@ -27,17 +27,19 @@ export DISPLAY=":$(cat "$WORK/display")"
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# The show's own thread (window, runtime, presentation) apart from the sound device's.
+main_ticks() { awk '{print $14 + $15}' "/proc/$1/task/$1/stat"; }
 
 echo "== warning waiting for a key (10 s)"
 (cd "$WORK" && exec "$LOADER" --keys 12000:esc) 2>/dev/null &
 pid=$!
 sleep 1.5
-t0=$(cpu_ticks "$pid"); w0=$(date +%s%N)
+t0=$(cpu_ticks "$pid"); m0=$(main_ticks "$pid"); w0=$(date +%s%N)
 sleep 10
-t1=$(cpu_ticks "$pid"); w1=$(date +%s%N)
+t1=$(cpu_ticks "$pid"); m1=$(main_ticks "$pid"); w1=$(date +%s%N)
 wait "$pid" || true
-awk -v c=$((t1 - t0)) -v hz="$ticks" -v w=$((w1 - w0)) \
-  'BEGIN { printf "cpu while waiting: %.3f%% of one core (%d ticks of 1/%d s in %.1f s)\n", 100 * c / hz / (w / 1e9), c, hz, w / 1e9 }'
+awk -v c=$((t1 - t0)) -v m=$((m1 - m0)) -v hz="$ticks" -v w=$((w1 - w0)) \
+  'BEGIN { printf "cpu while waiting: %.3f%% of one core, of which the show thread %.3f%% (%.1f s)\n", 100 * c / hz / (w / 1e9), 100 * m / hz / (w / 1e9), w / 1e9 }'
 
 echo "== first picture (5 starts)"
 for i in 1 2 3 4 5; do
@@ -45,12 +47,18 @@ for i in 1 2 3 4 5; do
 done | sort -n | awk '{v[NR]=$1} END { printf "first picture: median %s ms (min %s, max %s)\n", v[3], v[1], v[5] }'
 
 echo "== the whole show in the window (${FULL_SHOW_MS} ms)"
-(cd "$WORK" && /usr/bin/time -f "%e %U %S %M" -o "$WORK/show.time" "$LOADER" --keys "$FULL_SHOW_KEYS" --stats \
-  2>"$WORK/show.err") || true
+(cd "$WORK" && exec /usr/bin/time -f "%e %U %S %M" -o "$WORK/show.time" "$LOADER" --keys "$FULL_SHOW_KEYS" --stats \
+  2>"$WORK/show.err") &
+timed=$!
+sleep 0.5
+pid=$(pgrep -n -f "^$LOADER --keys $FULL_SHOW_KEYS")
+main=0
+while [ -n "$pid" ] && [ -e "/proc/$pid/task/$pid/stat" ]; do main=$(main_ticks "$pid" 2>/dev/null || echo "$main"); sleep 0.5; done
+wait "$timed" || true
 read -r wall user sys rss <"$WORK/show.time"
 grep "first picture" "$WORK/show.err" || true
-awk -v w="$wall" -v u="$user" -v s="$sys" -v r="$rss" \
-  'BEGIN { printf "whole show: %.2f%% of one core on average (%.2f s cpu in %.1f s), peak RSS %.1f MB\n", 100 * (u + s) / w, u + s, w, r / 1024 }'
+awk -v w="$wall" -v u="$user" -v s="$sys" -v r="$rss" -v m="$main" -v hz="$ticks" \
+  'BEGIN { printf "whole show: %.2f%% of one core on average (%.2f s cpu in %.1f s), of which the show thread %.2f%%; peak RSS %.1f MB\n", 100 * (u + s) / w, u + s, w, 100 * m / hz / w, r / 1024 }'
 
 echo "== headless --record of the whole show"
 (cd "$WORK" && /usr/bin/time -f "%e" -o "$WORK/record.time" "$LOADER" --headless --keys "$FULL_SHOW_KEYS" \

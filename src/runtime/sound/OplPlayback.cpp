@@ -1,5 +1,6 @@
 #include "runtime/sound/OplPlayback.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace rt {
@@ -7,7 +8,12 @@ namespace rt {
 OplPlayback::OplPlayback(OplWriteQueue& queue, double leadUs) : queue_(queue), clock_(kOplSampleRateHz, leadUs) {}
 
 void OplPlayback::generate(std::int16_t* out, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) out[i] = chip_.generateSample();
+    if (untouched_) {
+        // A chip fresh from reset is silent until its first write: no need to run the core for that.
+        std::fill(out, out + count, std::int16_t{0});
+    } else {
+        for (std::size_t i = 0; i < count; ++i) out[i] = chip_.generateSample();
+    }
     position_ += count;
 }
 
@@ -27,6 +33,7 @@ void OplPlayback::render(std::int16_t* out, std::size_t count, std::int64_t nowU
             ++late_;
         }
         chip_.writeRegister(write->reg, write->value);
+        untouched_ = false;
         queue_.pop();
     }
     generate(out + done, count - done);

@@ -41,6 +41,7 @@ private:
 
     OplWriteQueue& queue_;
     Opl2Chip chip_;
+    bool untouched_ = true;  // no register written since reset
     SampleClock clock_;
     std::uint64_t position_ = 0;
     std::uint64_t late_ = 0;

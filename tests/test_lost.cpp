@@ -140,3 +140,17 @@ TEST(ClosedStderr, DoesNotCostTheCaptures) {
 }
 
 }  // namespace
+
+// A normal end whose captures could not all be written is not reported as success.
+TEST(ExistingCapture, AnIncompleteCaptureTurnsANormalEndIntoAFailure) {
+    TempDir dir;
+    TempDir scratch;
+    auto args = captureArgs(dir);
+    args.insert(args.end(), {"--headless", "--keys", "0:esc"});
+    lost::ChildLimits limits;
+    limits.fileSizeBytes = 20;  // room for the trace's one line, not for a WAV or DRO header
+    lost::Child child(args, scratch.dir(), limits);
+    ASSERT_TRUE(child.started());
+    EXPECT_EQ(child.wait(), 1);
+    EXPECT_EQ(readLines(dir.path("t.txt")), std::vector<std::string>{"exit 0 1"});
+}

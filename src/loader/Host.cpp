@@ -49,9 +49,17 @@ int hostMain(int argc, const char* const* argv) {
             return rt::kExitUsage;
         case host::ParseOutcome::Run: break;
     }
+    // Every capture's place is tried before anything opens, so a bad path never flashes a window.
     for (const auto& snap : options.snapshots) {
         if (!probeWritable(snap.path, message)) {
             std::fprintf(stderr, "loader: --snap: %s\n", message.c_str());
+            return rt::kExitUsage;
+        }
+    }
+    for (const auto& [option, path] : {std::pair{"--trace", &options.tracePath}, std::pair{"--wav", &options.wavPath},
+                                       std::pair{"--dro", &options.droPath}}) {
+        if (!path->empty() && !probeWritable(*path, message)) {
+            std::fprintf(stderr, "loader: %s: %s\n", option, message.c_str());
             return rt::kExitUsage;
         }
     }
@@ -129,13 +137,18 @@ int hostMain(int argc, const char* const* argv) {
         code = exit.code;
     }
     machine.takeLateSnapshots();
-    sound.finish(machine.nowUs());
+    // A capture that could not be completed makes a normal end a failure: nothing is lost silently.
+    bool capturesComplete = sound.finish(machine.nowUs());
     if (recorder.recording()) recorder.stop(machine.pc, machine.nowUs());
-    if (!recorder.finishAll() && code == rt::kExitNormal) code = rt::kExitHostFailure;
+    capturesComplete = recorder.finishAll() && capturesComplete;
     if (window != nullptr && options.stats) window->printStats();
+    if (!capturesComplete && code == rt::kExitNormal) code = rt::kExitHostFailure;
     if (trace.isOpen()) {
         trace.exit(machine.nowMs(), code);
-        if (!trace.commit()) std::fprintf(stderr, "loader: could not write %s\n", options.tracePath.c_str());
+        if (!trace.commit()) {
+            std::fprintf(stderr, "loader: could not write %s\n", options.tracePath.c_str());
+            if (code == rt::kExitNormal) code = rt::kExitHostFailure;
+        }
     }
     rt::setMachine(nullptr);
     return code;

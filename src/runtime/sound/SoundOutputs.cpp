@@ -61,11 +61,15 @@ void SoundOutputs::attach(Machine& machine) {
     if (dro_) machine.oplSinks.push_back(dro_.get());
 }
 
-void SoundOutputs::finish(std::uint64_t endUs) {
+bool SoundOutputs::finish(std::uint64_t endUs) {
+    bool complete = true;
     std::string message;
     if (audio_) {
         audio_->drain(kDrainMs);
-        if (liveWav_ && !audio_->finishWavCapture(message) && message.empty()) message = "the capture was not written";
+        if (liveWav_ && !audio_->finishWavCapture(message)) {
+            complete = false;
+            if (message.empty()) message = "the capture was not written";
+        }
         report("--wav", message);
         if (audio_->droppedWrites() != 0) {
             std::fprintf(stderr, "loader: warning: %llu sound register writes were dropped\n",
@@ -74,19 +78,20 @@ void SoundOutputs::finish(std::uint64_t endUs) {
     }
     if (wavRender_) {
         message.clear();
-        wavRender_->finish(endUs, message);
+        complete = wavRender_->finish(endUs, message) && complete;
         report("--wav", message);
     }
     if (backgroundWav_) {
         message.clear();
-        backgroundWav_->finish(endUs, message);
+        complete = backgroundWav_->finish(endUs, message) && complete;
         report("--wav", message);
     }
     if (dro_) {
         message.clear();
-        dro_->finish(endUs, message);
+        complete = dro_->finish(endUs, message) && complete;
         report("--dro", message);
     }
+    return complete;
 }
 
 }  // namespace rt

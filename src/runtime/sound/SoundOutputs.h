@@ -22,8 +22,8 @@ public:
     bool open(const host::Options& options, std::string& error);
     void attach(Machine& machine);
     // After the run, however it ended: lets the last writes play and completes the files.
-    // Problems are reported on stderr.
-    void finish(std::uint64_t endUs);
+    // Problems are reported on stderr; false when a file could not be completed.
+    bool finish(std::uint64_t endUs);
 
     // The live output's controls for the window, or nothing when there is no device.
     AudioControl* audioControl() { return audio_.get(); }

@@ -63,6 +63,7 @@ struct WindowBackend::Impl {
     std::uint64_t startUs = 0;  // monotonic
     std::uint64_t pausedUs = 0;
     std::uint64_t lastPumpUs = 0;
+    bool toldAudioGone = false;
     std::uint64_t nextFrameUs = 0;
     std::uint64_t lastWaitEndUs = 0;
     Typematic typematic;
@@ -241,6 +242,12 @@ void WindowBackend::Impl::handle(pc::Pc& pc, const SDL_Event& event) {
             if (event.key.repeat == 0) keyDown(pc, event.key.keysym);
             break;
         case SDL_KEYUP: typematic.release(event.key.keysym.scancode); break;
+        case SDL_AUDIODEVICEREMOVED:
+            if (event.adevice.iscapture == 0 && !toldAudioGone) {
+                toldAudioGone = true;
+                std::fprintf(stderr, "loader: warning: the audio device went away; the show goes on silently\n");
+            }
+            break;
         default: break;
     }
 }

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <filesystem>
 #include <string>
@@ -11,41 +8,15 @@
 #include "runtime/host/Capture.h"
 #include "support/RunLoader.h"
 
-extern char** environ;
 
 using testing_support::readFile;
 using testing_support::TempDir;
 
 namespace {
 
-// Runs a program by its path (no shell); its standard output and error.
-testing_support::RunResult runProgram(const std::vector<std::string>& args, const TempDir& dir) {
-    const std::string outPath = dir.path("program.out");
-    const std::string errPath = dir.path("program.err");
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    testing_support::RunResult result;
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    result.out = readFile(outPath);
-    result.err = readFile(errPath);
-    return result;
-}
-
-std::string probe(const TempDir& dir, const std::string& file, const std::string& entries) {
-    return runProgram({"ffprobe", "-v", "error", "-show_entries", entries, "-of", "default=noprint_wrappers=1", file},
-                      dir)
+std::string probe(const std::string& file, const std::string& entries) {
+    return testing_support::runProgram(
+               {"ffprobe", "-v", "error", "-show_entries", entries, "-of", "default=noprint_wrappers=1", file})
         .out;
 }
 
@@ -58,7 +29,7 @@ TEST(Record, HeadlessVideoHasSeventyFramesASecondAndSound) {
     const auto run = testing_support::runLoader({"--headless", "--keys", "1000:space", "--max-ms", "3000", "--record", video});
     ASSERT_EQ(run.exitCode, 124) << run.err;
     ASSERT_TRUE(std::filesystem::exists(video)) << run.err;
-    const std::string videoStream = probe(dir, video, "stream=codec_type,width,height,r_frame_rate,nb_frames");
+    const std::string videoStream = probe(video, "stream=codec_type,width,height,r_frame_rate,nb_frames");
     EXPECT_NE(videoStream.find("codec_type=video\nwidth=960\nheight=720\nr_frame_rate=70/1"), std::string::npos)
         << videoStream;
     // One frame for each 1/70 s up to and including the moment the run stopped.
@@ -68,7 +39,7 @@ TEST(Record, HeadlessVideoHasSeventyFramesASecondAndSound) {
     const int endMs = std::stoi(run.err.substr(at + stopped.size()));
     EXPECT_NE(videoStream.find("nb_frames=" + std::to_string(endMs * 70 / 1000 + 1)), std::string::npos) << videoStream;
     EXPECT_NE(videoStream.find("codec_type=audio"), std::string::npos) << videoStream;
-    const double duration = std::stod(probe(dir, video, "format=duration").substr(std::string("duration=").size()));
+    const double duration = std::stod(probe(video, "format=duration").substr(std::string("duration=").size()));
     EXPECT_NEAR(duration, endMs / 1000.0, 0.05);
     // Nothing is left under a temporary name.
     int files = 0;
@@ -94,7 +65,7 @@ TEST(Record, ProblemsAreReportedBeforeTheShow) {
         std::vector<std::string> args = {"env", "PATH=" + std::string(c.exitCode == 1 ? "/nonexistent" : "/usr/bin:/bin"),
                                          LOADER_BINARY, "--headless", "--keys", "0:esc", "--trace", trace};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const auto run = runProgram(args, dir);
+        const auto run = testing_support::runProgram(args);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1];
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(trace)) << "the show ran for " << c.args[1];

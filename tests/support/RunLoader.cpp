@@ -13,7 +13,7 @@
 extern char** environ;
 
 namespace testing_support {
-RunResult runLoader(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+RunResult runProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     TempDir scratch;
     const std::string outPath = scratch.path("out");
     const std::string errPath = scratch.path("err");
@@ -23,8 +23,7 @@ RunResult runLoader(const std::vector<std::string>& args, const std::vector<std:
     posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 
-    std::vector<std::string> argStrings{LOADER_BINARY};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
+    std::vector<std::string> argStrings = args;
     std::vector<char*> argv;
     for (auto& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -37,7 +36,7 @@ RunResult runLoader(const std::vector<std::string>& args, const std::vector<std:
 
     RunResult result;
     pid_t pid = 0;
-    if (posix_spawn(&pid, LOADER_BINARY, &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -46,6 +45,12 @@ RunResult runLoader(const std::vector<std::string>& args, const std::vector<std:
     result.out = readFile(outPath);
     result.err = readFile(errPath);
     return result;
+}
+
+RunResult runLoader(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
+    std::vector<std::string> command{LOADER_BINARY};
+    command.insert(command.end(), args.begin(), args.end());
+    return runProgram(command, extraEnv);
 }
 
 TempDir::TempDir() {

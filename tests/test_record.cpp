@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "runtime/host/Capture.h"
 #include "support/RunLoader.h"
-
 
 using testing_support::readFile;
 using testing_support::TempDir;

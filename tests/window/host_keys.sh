@@ -8,8 +8,10 @@ start_display
 # Full screen is the window manager's to grant.
 openbox --sm-disable >/dev/null 2>&1 &
 sleep 0.5
+"$LOADER" --headless --keys 1000:esc --snap 500:"$WORK/headless.png" 2>/dev/null
 start_loader --keys 20000:space
 id=$(window_id)
+wait_for_picture "$id" "$WORK/headless.png"
 xdotool windowfocus --sync "$id"
 read -r w0 h0 < <(window_size "$id")
 
@@ -33,7 +35,6 @@ for _ in $(seq 40); do [ -f "$WORK/capture/image0001.png" ] && break; sleep 0.05
 [ -f "$WORK/capture/image0001.png" ] || fail "Ctrl+F5 wrote no capture/image0001.png"
 grep -q "capture/image0001.png" "$WORK/loader.err" || fail "the capture's path was not printed"
 [ "$(identify -format '%wx%h' "$WORK/capture/image0001.png")" = 720x400 ] || fail "the capture is not 720x400"
-"$LOADER" --headless --keys 1000:esc --snap 500:"$WORK/headless.png" 2>/dev/null
 # The same warning (the cursor may be in the other half of its blink).
 diff=$(rmse "$WORK/capture/image0001.png" "$WORK/headless.png")
 awk -v d="$diff" 'BEGIN { exit !(d < 0.01) }' || fail "the capture differs from the headless snapshot: rmse $diff"

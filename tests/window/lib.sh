@@ -70,6 +70,24 @@ four_by_three() {
   echo "${vw}x${vh}+$(((w - vw) / 2))+$(((h - vh) / 2))"
 }
 
+# Waits until window ID shows the picture of PNG (at 4:3, on a coarse grid): on a loaded
+# machine the show may still be writing its first screen when the window appears.
+wait_for_picture() {
+  local id=$1 png=$2 good=1
+  convert "$png" -filter box -resize '90x50!' -colorspace gray "$WORK/wait-expected.png"
+  for _ in $(seq 100); do
+    if import -window "$id" "$WORK/wait-shot.png" 2>/dev/null; then
+      read -r sw sh < <(identify -format '%w %h\n' "$WORK/wait-shot.png")
+      convert "$WORK/wait-shot.png" -crop "$(four_by_three "$sw" "$sh")" +repage -filter box -resize '90x50!' \
+        -colorspace gray "$WORK/wait-view.png"
+      good=$(rmse "$WORK/wait-view.png" "$WORK/wait-expected.png")
+      awk -v g="$good" 'BEGIN { exit !(g < 0.04) }' && return 0
+    fi
+    sleep 0.1
+  done
+  fail "the window never showed the expected picture (rmse $good)"
+}
+
 # Root-window RMSE (0..1) between two pictures of the same size.
 rmse() {
   compare -metric RMSE "$1" "$2" null: 2>&1 | sed -E 's/.*\(([0-9.e-]+)\).*/\1/' || true

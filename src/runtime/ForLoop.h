@@ -6,7 +6,6 @@
 template <typename Counter, typename Body>
 void ForTo(Counter& counter, long first, long last, Body body) {
     if (first > last) return;
-    counter = static_cast<Counter>(first);
     for (long value = first;; ++value) {
         counter = static_cast<Counter>(value);
         body();

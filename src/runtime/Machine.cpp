@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -57,19 +58,13 @@ void Machine::deliverScriptedKeys() {
     }
 }
 
-void Machine::takeSnapshots() {
-    const std::uint64_t now = backend_.nowUs();
-    for (auto& request : snapshots) {
-        if (request.taken || request.timeMs * 1000 > now) continue;
-        request.taken = true;
-        std::string error;
-        if (!host::writeSnapshot(pc, now, request, error)) std::fprintf(stderr, "loader: %s\n", error.c_str());
-    }
-}
+void Machine::takeSnapshots() { takeSnapshotsDueBy(backend_.nowUs()); }
 
-void Machine::takeLateSnapshots() {
+void Machine::takeLateSnapshots() { takeSnapshotsDueBy(UINT64_MAX); }
+
+void Machine::takeSnapshotsDueBy(std::uint64_t limitUs) {
     for (auto& request : snapshots) {
-        if (request.taken) continue;
+        if (request.taken || request.timeMs * 1000 > limitUs) continue;
         request.taken = true;
         std::string error;
         if (!host::writeSnapshot(pc, backend_.nowUs(), request, error)) std::fprintf(stderr, "loader: %s\n", error.c_str());

@@ -70,7 +70,6 @@ public:
         if (seg == pc::kHeapSegment && heapObtained_) return pc.heap[ofs];
         return memElsewhere(seg, ofs);
     }
-    std::uint8_t& memElsewhere(std::uint16_t seg, std::uint16_t ofs);
 
     std::uint64_t nowUs() const { return backend_.nowUs(); }
     std::uint64_t nowMs() const { return backend_.nowUs() / 1000; }
@@ -89,6 +88,8 @@ public:
     void takeLateSnapshots();
 
 private:
+    std::uint8_t& memElsewhere(std::uint16_t seg, std::uint16_t ofs);
+    void takeSnapshotsDueBy(std::uint64_t limitUs);
     bool keyWaiting() const { return pendingScan_.has_value() || !pc.keyboard.empty(); }
     void deliverScriptedKeys();
     void takeSnapshots();

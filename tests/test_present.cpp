@@ -120,6 +120,52 @@ TEST(Scaler, PartialRedrawMatchesAFullOne) {
     }
 }
 
+// Every output pixel is the two axes' blends of its source pixels, channel by
+// channel, rounded at each step, whatever the target's layout.
+TEST(Scaler, GivesTheBlendOfTheAxisMapsInEveryLayout) {
+    struct Size {
+        int sourceWidth, sourceHeight, width, height;
+    };
+    const rt::PixelLayout layouts[] = {{4, 16, 8, 0}, {4, 0, 8, 16}, {4, 24, 16, 8}, {3, 0, 0, 0}};
+    for (const Size size : {Size{320, 200, 1088, 816}, Size{720, 400, 1100, 830}, Size{720, 400, 320, 240}}) {
+        const pc::Image picture = noise(size.sourceWidth, size.sourceHeight, 7);
+        for (const ScalingMode mode : {ScalingMode::Sharp, ScalingMode::Nearest, ScalingMode::Smooth}) {
+            const Rect view = rt::fitFourByThree(size.width, size.height);
+            const AxisMap columns = makeAxisMap(size.sourceWidth, view.w, mode);
+            const AxisMap rows = makeAxisMap(size.sourceHeight, view.h, mode);
+            for (const rt::PixelLayout& layout : layouts) {
+                const int pitch = size.width * layout.bytesPerPixel + 8;
+                std::vector<std::uint8_t> target(static_cast<std::size_t>(pitch) * size.height);
+                rt::Scaler scaler;
+                scaler.configure(size.sourceWidth, size.sourceHeight, view, mode, false, layout);
+                scaler.render(picture, {0, 0, size.sourceWidth, size.sourceHeight}, target.data(), pitch);
+                const auto source = [&](int x, int y, int c) { return picture.rgb[(y * size.sourceWidth + x) * 3 + c]; };
+                const auto mix = [](int p, int q, int w) { return (p * (256 - w) + q * w + 128) >> 8; };
+                int wrong = 0;
+                for (int y = 0; y < view.h; ++y) {
+                    for (int x = 0; x < view.w; ++x) {
+                        const std::uint8_t* out = &target[(view.y + y) * pitch + (view.x + x) * layout.bytesPerPixel];
+                        std::uint32_t word = 0;
+                        if (layout.bytesPerPixel == 4) std::memcpy(&word, out, 4);
+                        for (int c = 0; c < 3; ++c) {
+                            const auto across = [&](int row) {
+                                return mix(source(columns.a[x], row, c), source(columns.b[x], row, c), columns.weight[x]);
+                            };
+                            const int expected = mix(across(rows.a[y]), across(rows.b[y]), rows.weight[y]);
+                            const int shift = c == 0 ? layout.redShift : c == 1 ? layout.greenShift : layout.blueShift;
+                            const int got = layout.bytesPerPixel == 3 ? out[c] : static_cast<int>(word >> shift & 0xFF);
+                            wrong += got != expected;
+                        }
+                    }
+                }
+                EXPECT_EQ(wrong, 0) << size.sourceWidth << "->" << view.w << "x" << view.h << " mode "
+                                    << static_cast<int>(mode) << " layout " << layout.bytesPerPixel << "/"
+                                    << layout.redShift;
+            }
+        }
+    }
+}
+
 TEST(Scaler, DrawsOnlyInsideTheViewAndPacksChannels) {
     const Rect view{10, 20, 64, 40};
     Target target(100, 100);

@@ -50,6 +50,8 @@ void Machine::beginCall(bool emptyPollCounts) {
 }
 
 void Machine::deliverScriptedKeys() {
+    // Runtime calls come by the ten thousand a second: the clock is read only when a key is still to come.
+    if (nextKey_ == config_.keys.size()) return;
     const std::uint64_t now = backend_.nowUs();
     while (nextKey_ < config_.keys.size() && config_.keys[nextKey_].timeMs * 1000 <= now) {
         const BiosKey& key = config_.keys[nextKey_++].key;
@@ -58,7 +60,10 @@ void Machine::deliverScriptedKeys() {
     }
 }
 
-void Machine::takeSnapshots() { takeSnapshotsDueBy(backend_.nowUs()); }
+void Machine::takeSnapshots() {
+    if (snapshotsTaken_ == snapshots.size()) return;
+    takeSnapshotsDueBy(backend_.nowUs());
+}
 
 void Machine::takeLateSnapshots() { takeSnapshotsDueBy(UINT64_MAX); }
 
@@ -66,6 +71,7 @@ void Machine::takeSnapshotsDueBy(std::uint64_t limitUs) {
     for (auto& request : snapshots) {
         if (request.taken || request.timeMs * 1000 > limitUs) continue;
         request.taken = true;
+        ++snapshotsTaken_;
         std::string error;
         if (!host::writeSnapshot(pc, backend_.nowUs(), request, error)) std::fprintf(stderr, "loader: %s\n", error.c_str());
     }

@@ -104,6 +104,7 @@ private:
     Backend& backend_;
     MachineConfig config_;
     std::size_t nextKey_ = 0;
+    std::size_t snapshotsTaken_ = 0;
     std::optional<std::uint8_t> pendingScan_;
     int emptyPolls_ = 0;
     std::uint64_t emptySinceUs_ = 0;

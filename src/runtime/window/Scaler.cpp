@@ -13,8 +13,24 @@ constexpr int kScanlineIntensity = 150;
 constexpr int kScanlineMinRowsPerLine = 2;
 constexpr int kVgaLines = 400;
 
-std::uint8_t blend(std::uint8_t p, std::uint8_t q, int weight) {
-    return static_cast<std::uint8_t>((p * (kFullWeight - weight) + q * weight + kFullWeight / 2) >> 8);
+constexpr std::uint32_t kRedBlue = 0xFF00FF;
+constexpr std::uint32_t kGreen = 0x00FF00;
+
+std::uint32_t wordOf(const std::uint8_t* rgb) {
+    return static_cast<std::uint32_t>(rgb[0]) << 16 | static_cast<std::uint32_t>(rgb[1]) << 8 | rgb[2];
+}
+
+// p and q mixed, q weighted weight out of 256, each channel rounded: red and blue
+// sit 16 bits apart, so neither product reaches the other's lane.
+std::uint32_t blend(std::uint32_t p, std::uint32_t q, std::uint32_t weight) {
+    const std::uint32_t keep = kFullWeight - weight;
+    const std::uint32_t redBlue = ((p & kRedBlue) * keep + (q & kRedBlue) * weight + 0x800080) >> 8 & kRedBlue;
+    const std::uint32_t green = ((p & kGreen) * keep + (q & kGreen) * weight + 0x008000) >> 8 & kGreen;
+    return redBlue | green;
+}
+
+std::uint32_t dim(std::uint32_t p, std::uint32_t intensity) {
+    return ((p & kRedBlue) * intensity >> 8 & kRedBlue) | ((p & kGreen) * intensity >> 8 & kGreen);
 }
 
 }  // namespace
@@ -87,54 +103,58 @@ void Scaler::configure(int sourceWidth, int sourceHeight, Rect view, ScalingMode
             if (position - std::floor(position) >= 0.5) rowIntensity_[y] = kScanlineIntensity;
         }
     }
-    lineA_.resize(static_cast<std::size_t>(std::max(view.w, 1)) * 3);
+    wordsAsStored_ = layout.bytesPerPixel == 4 && layout.redShift == 16 && layout.greenShift == 8 && layout.blueShift == 0;
+    sourceWords_.resize(static_cast<std::size_t>(std::max(sourceWidth, 1)));
+    lineA_.resize(static_cast<std::size_t>(std::max(view.w, 1)));
     lineB_.resize(lineA_.size());
     mixed_.resize(lineA_.size());
 }
 
-void Scaler::scaleRow(const pc::Image& source, int sourceRow, int x0, int x1, std::uint8_t* line) const {
+void Scaler::scaleRow(const pc::Image& source, int sourceRow, int x0, int x1, std::uint32_t* line) {
     const std::uint8_t* row = source.rgb.data() + static_cast<std::size_t>(sourceRow) * source.width * 3;
-    for (int x = x0; x <= x1; ++x) {
-        const std::uint8_t* p = row + columns_.a[x] * 3;
-        std::uint8_t* out = line + x * 3;
-        const int weight = columns_.weight[x];
-        if (weight == 0) {
-            out[0] = p[0];
-            out[1] = p[1];
-            out[2] = p[2];
-        } else {
-            const std::uint8_t* q = row + columns_.b[x] * 3;
-            out[0] = blend(p[0], q[0], weight);
-            out[1] = blend(p[1], q[1], weight);
-            out[2] = blend(p[2], q[2], weight);
-        }
-    }
+    const int first = columns_.a[x0];
+    const int last = columns_.b[x1];
+    std::uint32_t* words = sourceWords_.data();
+    for (int s = first; s <= last; ++s) words[s] = wordOf(row + s * 3);
+    const std::uint16_t* a = columns_.a.data();
+    const std::uint16_t* b = columns_.b.data();
+    const std::uint16_t* weight = columns_.weight.data();
+    for (int x = x0; x <= x1; ++x) line[x] = weight[x] == 0 ? words[a[x]] : blend(words[a[x]], words[b[x]], weight[x]);
 }
 
-void Scaler::packRow(const std::uint8_t* top, const std::uint8_t* bottom, int weight, int intensity, int x0, int x1,
-                     std::uint8_t* out) const {
-    const std::uint8_t* line = top;
-    // Blending and dimming first, into a line of their own, so the packing below stays one plain loop.
+void Scaler::storeRow(const std::uint32_t* top, const std::uint32_t* bottom, int weight, int intensity, int x0, int x1,
+                      std::uint8_t* out) {
+    const std::uint32_t* line = top;
     if (weight != 0 || intensity != kFullWeight) {
-        std::uint8_t* mixed = const_cast<std::uint8_t*>(mixed_.data());
-        const int keep = kFullWeight - weight;
-        for (int i = x0 * 3; i <= x1 * 3 + 2; ++i) {
-            const int v = (top[i] * keep + bottom[i] * weight + kFullWeight / 2) >> 8;
-            mixed[i] = static_cast<std::uint8_t>(v * intensity >> 8);
+        std::uint32_t* mixed = mixed_.data();
+        const auto w = static_cast<std::uint32_t>(weight);
+        const auto k = static_cast<std::uint32_t>(intensity);
+        if (intensity == kFullWeight) {
+            for (int x = x0; x <= x1; ++x) mixed[x] = blend(top[x], bottom[x], w);
+        } else {
+            for (int x = x0; x <= x1; ++x) mixed[x] = dim(blend(top[x], bottom[x], w), k);
         }
         line = mixed;
     }
+    if (wordsAsStored_) {
+        std::memcpy(out + x0 * 4, line + x0, static_cast<std::size_t>(x1 - x0 + 1) * 4);
+        return;
+    }
     if (layout_.bytesPerPixel == 3) {
-        std::memcpy(out + x0 * 3, line + x0 * 3, static_cast<std::size_t>(x1 - x0 + 1) * 3);
+        for (int x = x0; x <= x1; ++x) {
+            std::uint8_t* p = out + x * 3;
+            p[0] = static_cast<std::uint8_t>(line[x] >> 16);
+            p[1] = static_cast<std::uint8_t>(line[x] >> 8);
+            p[2] = static_cast<std::uint8_t>(line[x]);
+        }
         return;
     }
     const int rs = layout_.redShift;
     const int gs = layout_.greenShift;
     const int bs = layout_.blueShift;
     for (int x = x0; x <= x1; ++x) {
-        const std::uint8_t* p = line + x * 3;
-        const std::uint32_t word = static_cast<std::uint32_t>(p[0]) << rs | static_cast<std::uint32_t>(p[1]) << gs |
-                                   static_cast<std::uint32_t>(p[2]) << bs;
+        const std::uint32_t v = line[x];
+        const std::uint32_t word = (v >> 16 & 0xFF) << rs | (v >> 8 & 0xFF) << gs | (v & 0xFF) << bs;
         std::memcpy(out + x * 4, &word, 4);
     }
 }
@@ -188,7 +208,7 @@ Rect Scaler::render(const pc::Image& source, Rect changed, std::uint8_t* target,
             scaleRow(source, b, x0, x1, lineB_.data());
             rowInB = b;
         }
-        packRow(lineA_.data(), lineB_.data(), weight, intensity, x0, x1, out);
+        storeRow(lineA_.data(), lineB_.data(), weight, intensity, x0, x1, out);
         previous = out;
     }
     return {view_.x + x0, view_.y + y0, x1 - x0 + 1, y1 - y0 + 1};

@@ -58,20 +58,24 @@ public:
     const Rect& view() const { return view_; }
 
 private:
-    void scaleRow(const pc::Image& source, int sourceRow, int x0, int x1, std::uint8_t* line) const;
-    void packRow(const std::uint8_t* top, const std::uint8_t* bottom, int weight, int intensity, int x0, int x1,
-                 std::uint8_t* out) const;
+    void scaleRow(const pc::Image& source, int sourceRow, int x0, int x1, std::uint32_t* line);
+    void storeRow(const std::uint32_t* top, const std::uint32_t* bottom, int weight, int intensity, int x0, int x1,
+                  std::uint8_t* out);
 
     int sourceWidth_ = 0;
     int sourceHeight_ = 0;
     Rect view_;
     PixelLayout layout_;
+    bool wordsAsStored_ = false;  // the target takes our 32-bit words as they are
     AxisMap columns_;
     AxisMap rows_;
     std::vector<std::uint16_t> rowIntensity_;  // 256 = full brightness, per output row
-    std::vector<std::uint8_t> lineA_;
-    std::vector<std::uint8_t> lineB_;
-    std::vector<std::uint8_t> mixed_;
+    // Pixels are worked on as 32-bit words, red << 16 | green << 8 | blue, so that one
+    // multiply blends two channels at once.
+    std::vector<std::uint32_t> sourceWords_;
+    std::vector<std::uint32_t> lineA_;
+    std::vector<std::uint32_t> lineB_;
+    std::vector<std::uint32_t> mixed_;
 };
 
 }  // namespace rt

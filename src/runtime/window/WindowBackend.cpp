@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
+#include <string>
 
 #include "runtime/ProgramExit.h"
 #include "runtime/StopSignals.h"
@@ -49,6 +51,23 @@ void sleepUntilUs(std::uint64_t wakeUs) {
     at.tv_nsec = static_cast<long>(wakeUs % 1'000'000 * 1000);
     // A signal ends the sleep early; the caller looks at the time and the stop flag again.
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+}
+
+// The show reads keys, never text, so the X input method SDL opens for the
+// user's locale is of no use to it; in a UTF-8 locale Xlib first parses the
+// whole compose table, which made up half of the start-up. In the C locale it
+// has next to nothing to read. The locale is the environment's again at once.
+bool initVideoInCLocale() {
+    const char* was = std::getenv("LC_ALL");
+    const std::optional<std::string> saved = was != nullptr ? std::optional<std::string>(was) : std::nullopt;
+    setenv("LC_ALL", "C", 1);
+    const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (saved) {
+        setenv("LC_ALL", saved->c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
+    return ok;
 }
 
 }  // namespace
@@ -392,7 +411,7 @@ std::unique_ptr<WindowBackend> createWindowBackend(const host::Options& options,
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (!initVideoInCLocale()) {
         error = std::string("cannot open a window (no display?): ") + SDL_GetError();
         return nullptr;
     }

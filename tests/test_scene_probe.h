@@ -27,7 +27,7 @@ class ProbeBackend final : public rt::Backend {
 public:
     std::uint64_t nowUs() const override { return clockUs_; }
     bool clockRunsByItself() const override { return false; }
-    void service(pc::Pc&) override {}
+    std::uint64_t service(pc::Pc&) override { return nowUs(); }
     void waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) override {
         waits.push_back({static_cast<std::uint16_t>((deadlineUs - clockUs_) / 1000), clockUs_ / 1000, show::globals});
         if (onWait) onWait(pc, waits.back());

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Measures the window under Xvfb and the headless video recording:
 #   - CPU per second of wall time while the warning waits for a key
-#   - CPU per second over the whole show in the window, peak RSS
-#   - time from start to the first picture shown (median of 5 starts)
+#   - CPU per second over the whole show in the window (and up to the breakout, and during
+#     it), peak RSS
+#   - time from start to the first picture shown (median of 9 starts)
 #   - a headless --record of the whole show: wall time against show time
 # Usage: bench/window/measure.sh [path/to/loader]   (default build/loader)
 set -euo pipefail
@@ -11,6 +12,8 @@ LOADER=$(realpath "${1:-build/loader}")
 # Keys that take the show to its end: past the warning, the orbiting dots' last stage, the breakout.
 FULL_SHOW_KEYS=100:space,40000:a,50000:b
 FULL_SHOW_MS=50000
+# The credits take 770 ms after the key that ends the orbiting dots; the breakout and its sound follow.
+BREAKOUT_STARTS_MS=40800
 WORK=$(mktemp -d /tmp/loader-bench-XXXXXX)
 XVFB_PID=""
 cleanup() {
@@ -41,24 +44,42 @@ wait "$pid" || true
 awk -v c=$((t1 - t0)) -v m=$((m1 - m0)) -v hz="$ticks" -v w=$((w1 - w0)) \
   'BEGIN { printf "cpu while waiting: %.3f%% of one core, of which the show thread %.3f%% (%.1f s)\n", 100 * c / hz / (w / 1e9), 100 * m / hz / (w / 1e9), w / 1e9 }'
 
-echo "== first picture (5 starts)"
-for i in 1 2 3 4 5; do
+echo "== first picture (9 starts, a second apart)"
+# Right after another instance has closed, the X server is still busy with it: that is not a start-up cost.
+for i in $(seq 9); do
+  sleep 1
   (cd "$WORK" && "$LOADER" --keys 300:esc --stats 2>&1 | sed -n 's/.*first picture \([0-9.]*\) ms.*/\1/p')
-done | sort -n | awk '{v[NR]=$1} END { printf "first picture: median %s ms (min %s, max %s)\n", v[3], v[1], v[5] }'
+done | sort -n | awk '{v[NR]=$1} END { printf "first picture: median %s ms (min %s, max %s)\n", v[5], v[1], v[9] }'
 
 echo "== the whole show in the window (${FULL_SHOW_MS} ms)"
+start_ns=$(date +%s%N)
 (cd "$WORK" && exec /usr/bin/time -f "%e %U %S %M" -o "$WORK/show.time" "$LOADER" --keys "$FULL_SHOW_KEYS" --stats \
   2>"$WORK/show.err") &
 timed=$!
 sleep 0.5
 pid=$(pgrep -n -f "^$LOADER --keys $FULL_SHOW_KEYS")
 main=0
-while [ -n "$pid" ] && [ -e "/proc/$pid/task/$pid/stat" ]; do main=$(main_ticks "$pid" 2>/dev/null || echo "$main"); sleep 0.5; done
+total=0
+split_main=""
+split_total=""
+while [ -n "$pid" ] && [ -e "/proc/$pid/task/$pid/stat" ]; do
+  main=$(main_ticks "$pid" 2>/dev/null || echo "$main")
+  total=$(cpu_ticks "$pid" 2>/dev/null || echo "$total")
+  if [ -z "$split_main" ] && [ $(($(date +%s%N) - start_ns)) -ge $((BREAKOUT_STARTS_MS * 1000000)) ]; then
+    split_main=$main
+    split_total=$total
+  fi
+  sleep 0.5
+done
 wait "$timed" || true
 read -r wall user sys rss <"$WORK/show.time"
 grep "first picture" "$WORK/show.err" || true
 awk -v w="$wall" -v u="$user" -v s="$sys" -v r="$rss" -v m="$main" -v hz="$ticks" \
   'BEGIN { printf "whole show: %.2f%% of one core on average (%.2f s cpu in %.1f s), of which the show thread %.2f%%; peak RSS %.1f MB\n", 100 * (u + s) / w, u + s, w, 100 * m / hz / w, r / 1024 }'
+awk -v w="$wall" -v b="$BREAKOUT_STARTS_MS" -v sm="${split_main:-0}" -v st="${split_total:-0}" -v m="$main" -v t="$total" -v hz="$ticks" \
+  'BEGIN { before = b / 1000; after = w - before;
+           printf "  up to the breakout (%.1f s): %.2f%%, the show thread %.2f%%\n", before, 100 * st / hz / before, 100 * sm / hz / before;
+           printf "  the breakout with its sound (%.1f s): %.2f%%, the show thread %.2f%%\n", after, 100 * (t - st) / hz / after, 100 * (m - sm) / hz / after }'
 
 echo "== headless --record of the whole show"
 (cd "$WORK" && /usr/bin/time -f "%e" -o "$WORK/record.time" "$LOADER" --headless --keys "$FULL_SHOW_KEYS" \

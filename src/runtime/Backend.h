@@ -18,7 +18,8 @@ public:
     // True when the clock advances on its own (real time), false when only waits move it.
     virtual bool clockRunsByItself() const = 0;
     // Called at every runtime call: host input into the PC, presentation when due.
-    virtual void service(pc::Pc& pc) = 0;
+    // Returns the clock as it reads afterwards.
+    virtual std::uint64_t service(pc::Pc& pc) = 0;
     // Returns once the clock reads at least deadlineUs.
     virtual void waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) = 0;
     // The show is waiting for a key. Blocks until one may have arrived; nextScriptedUs is

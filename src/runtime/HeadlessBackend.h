@@ -13,7 +13,7 @@ class HeadlessBackend final : public Backend {
 public:
     std::uint64_t nowUs() const override { return clockUs_; }
     bool clockRunsByItself() const override { return false; }
-    void service(pc::Pc&) override {}
+    std::uint64_t service(pc::Pc&) override { return clockUs_; }
     void waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) override { advance(pc, deadlineUs); }
     bool waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScriptedUs) override {
         if (!nextScriptedUs) return false;

@@ -43,16 +43,13 @@ void Machine::startUp() {
 
 void Machine::beginCall(bool emptyPollCounts) {
     if (stopRequested()) halt(kExitBreak);
-    backend_.service(pc);
-    deliverScriptedKeys();
-    takeSnapshots();
+    const std::uint64_t now = backend_.service(pc);
+    deliverScriptedKeys(now);
+    takeSnapshotsDueBy(now);
     if (!emptyPollCounts) emptyPolls_ = 0;
 }
 
-void Machine::deliverScriptedKeys() {
-    // Runtime calls come by the ten thousand a second: the clock is read only when a key is still to come.
-    if (nextKey_ == config_.keys.size()) return;
-    const std::uint64_t now = backend_.nowUs();
+void Machine::deliverScriptedKeys(std::uint64_t now) {
     while (nextKey_ < config_.keys.size() && config_.keys[nextKey_].timeMs * 1000 <= now) {
         const BiosKey& key = config_.keys[nextKey_++].key;
         if (key.ctrlBreak) pc.keyboard.ctrlBreak = true;
@@ -60,14 +57,10 @@ void Machine::deliverScriptedKeys() {
     }
 }
 
-void Machine::takeSnapshots() {
-    if (snapshotsTaken_ == snapshots.size()) return;
-    takeSnapshotsDueBy(backend_.nowUs());
-}
-
 void Machine::takeLateSnapshots() { takeSnapshotsDueBy(UINT64_MAX); }
 
 void Machine::takeSnapshotsDueBy(std::uint64_t limitUs) {
+    if (snapshotsTaken_ == snapshots.size()) return;
     for (auto& request : snapshots) {
         if (request.taken || request.timeMs * 1000 > limitUs) continue;
         request.taken = true;

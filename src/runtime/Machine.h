@@ -91,8 +91,7 @@ private:
     std::uint8_t& memElsewhere(std::uint16_t seg, std::uint16_t ofs);
     void takeSnapshotsDueBy(std::uint64_t limitUs);
     bool keyWaiting() const { return pendingScan_.has_value() || !pc.keyboard.empty(); }
-    void deliverScriptedKeys();
-    void takeSnapshots();
+    void deliverScriptedKeys(std::uint64_t now);
     void waitForKeyArrival();
     void checkBreak();
     [[noreturn]] void endRun(std::string_view reason);

@@ -30,8 +30,10 @@ const std::uint64_t programStartUs = monotonicUs();
 
 // The VGA's frame: pictures are shown at most this often, on this grid.
 constexpr std::uint64_t kFrameUs = 1'000'000'000ull / pc::kFramesPerSecondTimes1000;
-// Host events are looked at no more often than this from the show's runtime calls.
-constexpr std::uint64_t kPumpIntervalUs = 1000;
+// Host events are looked at no more often than this, unless a held key's repeat or a
+// recorded frame is due: a key comes at most 4 ms later than it could, a quarter of a
+// VGA frame, and the X connection is not read at every one of the show's short Delays.
+constexpr std::uint64_t kPumpIntervalUs = 4000;
 // A show that has not waited for this long is busy: it gets its pictures without waiting.
 constexpr std::uint64_t kBusyShowUs = 50'000;
 // Drawing inside a Delay stops this long before its end.
@@ -82,6 +84,7 @@ struct WindowBackend::Impl {
     std::uint64_t startUs = 0;  // monotonic
     std::uint64_t pausedUs = 0;
     std::uint64_t lastPumpUs = 0;
+    std::uint64_t urgentUs = 0;  // a held key's repeat or a recorded frame is due
     bool toldAudioGone = false;
     std::uint64_t nextFrameUs = 0;
     std::uint64_t lastWaitEndUs = 0;
@@ -116,6 +119,8 @@ struct WindowBackend::Impl {
     void toggleMute();
     // The next moment the window has something to do; forFrame: a picture may be waiting to be shown.
     std::uint64_t nextWakeUs(std::uint64_t monoUs, bool forFrame) const;
+    // Only events change what nextWakeUs(.., false) says, so it is noted at each pump.
+    bool pumpDue(std::uint64_t monoUs) const { return monoUs - lastPumpUs >= kPumpIntervalUs || monoUs >= urgentUs; }
 };
 
 void WindowBackend::Impl::present(pc::Pc& pc, std::uint64_t monoUs, std::uint64_t limitUs) {
@@ -282,6 +287,7 @@ void WindowBackend::Impl::pump(pc::Pc& pc, std::uint64_t monoUs) {
     if (pauseRequested) runPaused(pc);
     if (recorder != nullptr) recorder->advanceTo(pc, showUs(monotonicUs()));
     updateTitle();
+    urgentUs = nextWakeUs(monotonicUs(), false);
 }
 
 // The PC's Pause key: the show stops where it is, time stands still for it, and
@@ -334,10 +340,15 @@ WindowBackend::~WindowBackend() = default;
 
 std::uint64_t WindowBackend::nowUs() const { return impl_->showUs(monotonicUs()); }
 
-void WindowBackend::service(pc::Pc& pc) {
+std::uint64_t WindowBackend::service(pc::Pc& pc) {
+    Impl& w = *impl_;
     const std::uint64_t mono = monotonicUs();
-    if (mono - impl_->lastPumpUs >= kPumpIntervalUs) impl_->pump(pc, mono);
-    if (mono >= impl_->nextFrameUs && mono - impl_->lastWaitEndUs >= kBusyShowUs) impl_->present(pc, mono);
+    const bool pumpDue = w.pumpDue(mono);
+    const bool presentDue = mono >= w.nextFrameUs && mono - w.lastWaitEndUs >= kBusyShowUs;
+    if (!pumpDue && !presentDue) return w.showUs(mono);
+    if (pumpDue) w.pump(pc, mono);
+    if (presentDue) w.present(pc, mono);
+    return w.showUs(monotonicUs());
 }
 
 void WindowBackend::waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) {
@@ -346,9 +357,11 @@ void WindowBackend::waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) {
         if (stopRequested()) throw ProgramExit{kExitBreak};
         std::uint64_t mono = monotonicUs();
         if (w.showUs(mono) >= deadlineUs) break;
-        w.pump(pc, mono);
-        mono = monotonicUs();
-        if (w.showUs(mono) >= deadlineUs) break;
+        if (w.pumpDue(mono)) {
+            w.pump(pc, mono);
+            mono = monotonicUs();
+            if (w.showUs(mono) >= deadlineUs) break;
+        }
         if (mono >= w.nextFrameUs && w.monoOf(deadlineUs) > mono + kPresentMarginUs) {
             // Presentation never makes a Delay longer: it stops in time and goes on in the next wait.
             w.present(pc, mono, w.monoOf(deadlineUs) - kPresentMarginUs);

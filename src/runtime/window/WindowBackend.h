@@ -32,7 +32,7 @@ public:
 
     std::uint64_t nowUs() const override;
     bool clockRunsByItself() const override { return true; }
-    void service(pc::Pc& pc) override;
+    std::uint64_t service(pc::Pc& pc) override;
     void waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) override;
     bool waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScriptedUs) override;
 

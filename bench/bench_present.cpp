@@ -163,4 +163,56 @@ void BM_WindowDelayAccuracy(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowDelayAccuracy)->Arg(0)->Arg(1)->ArgName("drawing")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
+// One small change (a 4x4 square, a 16-pixel chunk of two rows... as a moving dot
+// makes it) shown in the window: the look for changes, the scaling and the upload.
+void BM_WindowPresentSmallChange(benchmark::State& state) {
+    std::string error;
+    rt::WindowBackend* window = sharedWindow(error);
+    if (window == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    rt::Machine machine(*window, {});
+    machine.startUp();
+    machine.setVideoMode(0x13);
+    window->presentNow(machine.pc);
+    int step = 0;
+    for (auto _ : state) {
+        const int x = step * 7 % 300;
+        const int y = step * 3 % 190;
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) machine.pc.graphics[static_cast<std::uint16_t>((y + row) * 320 + x + column)] ^= 0x0F;
+        }
+        ++step;
+        window->presentNow(machine.pc);
+    }
+}
+BENCHMARK(BM_WindowPresentSmallChange)->Unit(benchmark::kMicrosecond);
+
+// The orbiting dots' pace: Delay(3) after each small change. CPU time (of the
+// show's thread) per Delay, the waits, the event reads and the presents at 70 Hz
+// included; that is what the window costs a show that mostly waits.
+void BM_WindowSmallChangesAtShortDelays(benchmark::State& state) {
+    std::string error;
+    rt::WindowBackend* window = sharedWindow(error);
+    if (window == nullptr) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    rt::Machine machine(*window, {});
+    machine.startUp();
+    machine.setVideoMode(0x13);
+    int step = 0;
+    for (auto _ : state) {
+        const int x = step % 300;
+        const int y = step / 300 % 190;
+        for (int row = 0; row < 4; ++row) {
+            for (int column = 0; column < 4; ++column) machine.pc.graphics[static_cast<std::uint16_t>((y + row) * 320 + x + column)] ^= 0x0F;
+        }
+        ++step;
+        machine.delay(3);
+    }
+}
+BENCHMARK(BM_WindowSmallChangesAtShortDelays)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace

@@ -31,9 +31,10 @@ const std::uint64_t programStartUs = monotonicUs();
 // The VGA's frame: pictures are shown at most this often, on this grid.
 constexpr std::uint64_t kFrameUs = 1'000'000'000ull / pc::kFramesPerSecondTimes1000;
 // Host events are looked at no more often than this, unless a held key's repeat or a
-// recorded frame is due: a key comes at most 4 ms later than it could, a quarter of a
-// VGA frame, and the X connection is not read at every one of the show's short Delays.
-constexpr std::uint64_t kPumpIntervalUs = 4000;
+// recorded frame is due: a key comes at most 8 ms later than it could, about half a
+// VGA frame. Each look reads the display connection; at every one of the show's short
+// Delays that was a third of the window's cost in the pong game.
+constexpr std::uint64_t kPumpIntervalUs = 8000;
 // A show that has not waited for this long is busy: it gets its pictures without waiting.
 constexpr std::uint64_t kBusyShowUs = 50'000;
 // Drawing inside a Delay stops this long before its end.
@@ -105,7 +106,8 @@ struct WindowBackend::Impl {
     std::uint64_t showUs(std::uint64_t monoUs) const { return monoUs - startUs - pausedUs; }
     std::uint64_t monoOf(std::uint64_t showTimeUs) const { return showTimeUs + startUs + pausedUs; }
 
-    void present(pc::Pc& pc, std::uint64_t monoUs, std::uint64_t limitUs = WindowPresenter::kNoLimit);
+    // early: ahead of the frame it stands for, which falls due before the show can draw again.
+    void present(pc::Pc& pc, std::uint64_t monoUs, std::uint64_t limitUs = WindowPresenter::kNoLimit, bool early = false);
     void pump(pc::Pc& pc, std::uint64_t monoUs);
     void handle(pc::Pc& pc, const SDL_Event& event);
     void keyDown(pc::Pc& pc, const SDL_Keysym& key);
@@ -123,7 +125,7 @@ struct WindowBackend::Impl {
     bool pumpDue(std::uint64_t monoUs) const { return monoUs - lastPumpUs >= kPumpIntervalUs || monoUs >= urgentUs; }
 };
 
-void WindowBackend::Impl::present(pc::Pc& pc, std::uint64_t monoUs, std::uint64_t limitUs) {
+void WindowBackend::Impl::present(pc::Pc& pc, std::uint64_t monoUs, std::uint64_t limitUs, bool early) {
     const auto result = presenter->present(pc, pc::BlinkPhase::at(showUs(monoUs)), limitUs);
     const std::uint64_t doneUs = monotonicUs();
     if (result == WindowPresenter::Result::Unfinished) {
@@ -131,7 +133,13 @@ void WindowBackend::Impl::present(pc::Pc& pc, std::uint64_t monoUs, std::uint64_
         ++stats.heldBack;
         return;
     }
-    nextFrameUs = startUs + ((doneUs - startUs) / kFrameUs + 1) * kFrameUs;
+    if (!early) {
+        nextFrameUs = startUs + ((doneUs - startUs) / kFrameUs + 1) * kFrameUs;
+    } else if (result == WindowPresenter::Result::Shown) {
+        // It stood in for the frame due within the wait; the next one is the frame after.
+        nextFrameUs += kFrameUs;
+    }
+    // Found unchanged ahead of its frame, the frame stays open for what the show draws after the wait.
     if (result != WindowPresenter::Result::Shown) return;
     if (stats.presents == 0) stats.firstFrameUs = doneUs - programStartUs;
     ++stats.presents;
@@ -362,9 +370,13 @@ void WindowBackend::waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) {
             mono = monotonicUs();
             if (w.showUs(mono) >= deadlineUs) break;
         }
-        if (mono >= w.nextFrameUs && w.monoOf(deadlineUs) > mono + kPresentMarginUs) {
+        const std::uint64_t deadlineMono = w.monoOf(deadlineUs);
+        // The show cannot draw while it waits, so a frame that falls due before the wait ends
+        // shows the picture as it is now: shown now, it needs no wake-up of its own.
+        const bool due = mono >= w.nextFrameUs;
+        if ((due || w.nextFrameUs <= deadlineMono) && deadlineMono > mono + kPresentMarginUs) {
             // Presentation never makes a Delay longer: it stops in time and goes on in the next wait.
-            w.present(pc, mono, w.monoOf(deadlineUs) - kPresentMarginUs);
+            w.present(pc, mono, deadlineMono - kPresentMarginUs, !due);
             mono = monotonicUs();
         }
         sleepUntilUs(std::min(w.monoOf(deadlineUs), w.nextWakeUs(mono, true)));

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -163,28 +164,40 @@ void BM_WindowDelayAccuracy(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowDelayAccuracy)->Arg(0)->Arg(1)->ArgName("drawing")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// One small change (a 4x4 square, a 16-pixel chunk of two rows... as a moving dot
-// makes it) shown in the window: the look for changes, the scaling and the upload.
-void BM_WindowPresentSmallChange(benchmark::State& state) {
+// A 4x4 square that moves a little at each step and flips colour, as a dot in motion changes the screen.
+void moveSquare(pc::Pc& pc, int step) {
+    const int x = step * 7 % 300;
+    const int y = step * 3 % 190;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) pc.graphics[static_cast<std::uint16_t>((y + row) * 320 + x + column)] ^= 0x0F;
+    }
+}
+
+// The shared window with a machine in mode 13h on it; null (and the benchmark skipped) without a display.
+std::unique_ptr<rt::Machine> graphicsMachineInWindow(benchmark::State& state) {
     std::string error;
     rt::WindowBackend* window = sharedWindow(error);
     if (window == nullptr) {
         state.SkipWithError(error.c_str());
-        return;
+        return nullptr;
     }
-    rt::Machine machine(*window, {});
-    machine.startUp();
-    machine.setVideoMode(0x13);
-    window->presentNow(machine.pc);
+    auto machine = std::make_unique<rt::Machine>(*window, rt::MachineConfig{});
+    machine->startUp();
+    machine->setVideoMode(0x13);
+    window->presentNow(machine->pc);
+    return machine;
+}
+
+// One small change shown in the window: the look for changes, the scaling and the upload.
+void BM_WindowPresentSmallChange(benchmark::State& state) {
+    const auto machine = graphicsMachineInWindow(state);
+    if (!machine) return;
+    std::string error;
+    rt::WindowBackend* window = sharedWindow(error);
     int step = 0;
     for (auto _ : state) {
-        const int x = step * 7 % 300;
-        const int y = step * 3 % 190;
-        for (int row = 0; row < 4; ++row) {
-            for (int column = 0; column < 4; ++column) machine.pc.graphics[static_cast<std::uint16_t>((y + row) * 320 + x + column)] ^= 0x0F;
-        }
-        ++step;
-        window->presentNow(machine.pc);
+        moveSquare(machine->pc, ++step);
+        window->presentNow(machine->pc);
     }
 }
 BENCHMARK(BM_WindowPresentSmallChange)->Unit(benchmark::kMicrosecond);
@@ -193,24 +206,12 @@ BENCHMARK(BM_WindowPresentSmallChange)->Unit(benchmark::kMicrosecond);
 // show's thread) per Delay, the waits, the event reads and the presents at 70 Hz
 // included; that is what the window costs a show that mostly waits.
 void BM_WindowSmallChangesAtShortDelays(benchmark::State& state) {
-    std::string error;
-    rt::WindowBackend* window = sharedWindow(error);
-    if (window == nullptr) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    rt::Machine machine(*window, {});
-    machine.startUp();
-    machine.setVideoMode(0x13);
+    const auto machine = graphicsMachineInWindow(state);
+    if (!machine) return;
     int step = 0;
     for (auto _ : state) {
-        const int x = step % 300;
-        const int y = step / 300 % 190;
-        for (int row = 0; row < 4; ++row) {
-            for (int column = 0; column < 4; ++column) machine.pc.graphics[static_cast<std::uint16_t>((y + row) * 320 + x + column)] ^= 0x0F;
-        }
-        ++step;
-        machine.delay(3);
+        moveSquare(machine->pc, ++step);
+        machine->delay(3);
     }
 }
 BENCHMARK(BM_WindowSmallChangesAtShortDelays)->Iterations(1000)->Unit(benchmark::kMicrosecond);

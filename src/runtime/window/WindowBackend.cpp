@@ -286,8 +286,11 @@ void WindowBackend::Impl::handle(pc::Pc& pc, const SDL_Event& event) {
 
 void WindowBackend::Impl::pump(pc::Pc& pc, std::uint64_t monoUs) {
     lastPumpUs = monoUs;
+    // One read of the display connection, then the events it brought: polling for each
+    // event would read the connection again every time.
+    SDL_PumpEvents();
     SDL_Event event;
-    while (SDL_PollEvent(&event) != 0) handle(pc, event);
+    while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(pc, event);
     for (int due = typematic.take(monoUs); due > 0; --due) {
         const auto code = biosKeyFor(static_cast<SDL_Scancode>(*typematic.key()), SDL_GetModState());
         if (code) pc.keyboard.push(*code);

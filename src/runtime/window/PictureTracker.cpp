@@ -77,6 +77,16 @@ void PictureTracker::updateGraphics(const pc::Pc& pc) {
     };
     std::vector<Open> open;
     std::vector<Open> next;
+    const auto absorbTouching = [](std::vector<Open>& runs, Open& run) {
+        for (auto it = runs.begin(); it != runs.end();) {
+            if (it->first <= run.last + 1 && run.first <= it->last + 1) {
+                run = {std::min(run.first, it->first), std::max(run.last, it->last), std::min(run.top, it->top), run.bottom};
+                it = runs.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    };
     const auto close = [this](const Open& o) {
         addRect({o.first * kChunk, o.top, (o.last - o.first + 1) * kChunk, o.bottom - o.top + 1});
     };
@@ -107,23 +117,10 @@ void PictureTracker::updateGraphics(const pc::Pc& pc) {
                 }
                 std::memcpy(old + x0, cur + x0, static_cast<std::size_t>(x1 - x0));
                 Open run{chunk, last, y, y};
-                for (auto it = open.begin(); it != open.end();) {
-                    if (it->first <= run.last + 1 && run.first <= it->last + 1) {
-                        run = {std::min(run.first, it->first), std::max(run.last, it->last), std::min(run.top, it->top), y};
-                        it = open.erase(it);
-                    } else {
-                        ++it;
-                    }
-                }
-                // Runs of this row that now overlap merge too.
-                for (auto it = next.begin(); it != next.end();) {
-                    if (it->first <= run.last + 1 && run.first <= it->last + 1) {
-                        run = {std::min(run.first, it->first), std::max(run.last, it->last), std::min(run.top, it->top), y};
-                        it = next.erase(it);
-                    } else {
-                        ++it;
-                    }
-                }
+                // The rectangles of the rows above that it touches, and the runs of this row
+                // that now overlap it, become part of it.
+                absorbTouching(open, run);
+                absorbTouching(next, run);
                 next.push_back(run);
                 chunk = last + 1;
             }

@@ -3,10 +3,9 @@
 # Usage: deps.sh [play|test]
 set -euo pipefail
 what=${1:-test}
-packages=(g++ cmake pkg-config libsdl2-dev libadplug-dev libcli11-dev zlib1g-dev libpng-dev console-data
-          libgtest-dev libbenchmark-dev)
+packages=(g++ cmake pkg-config libsdl2-dev libadplug-dev libcli11-dev zlib1g-dev libpng-dev console-data)
 if [ "$what" = test ]; then
-  packages+=(xvfb xauth xdotool x11-apps openbox imagemagick adplay ffmpeg sox clang libclang-rt-14-dev)
+  packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-apps openbox imagemagick adplay ffmpeg sox clang libclang-rt-14-dev)
 else
   packages+=(ffmpeg)
 fi

@@ -16,7 +16,7 @@ build=build-fuzz
 for tool in clang-14 clang++-14; do
   command -v "$tool" >/dev/null || { echo "fuzz.sh: $tool is missing (Debian packages clang-14, libclang-rt-14-dev)" >&2; exit 1; }
 done
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOADER_FUZZ=ON \
+CC=clang-14 CXX=clang++-14 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLOADER_FUZZ=ON -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
   -DLOADER_TESTS=OFF -DLOADER_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target "${targets[@]}" >/dev/null
 

@@ -107,7 +107,7 @@ TEST(PongGame, UpAgainstADownwardPaddleStopsItAndStartsItUp) {
 
 TEST(PongGame, PressesAddUpToTheSpeedLimitAndThePaddleStopsAtTheEdge) {
     std::string keys;
-    for (int i = 0; i < 8; ++i) keys += (i ? "," : "") + std::string("1000:down");
+    for (int i = 0; i < 8; ++i) keys.append(i ? ",1000:down" : "1000:down");
     ProbeMachine m(keys);
     ASSERT_EQ(m.run(pongFromTheParkedSnake), 0);
     int fastest = 0;

@@ -61,7 +61,8 @@ std::optional<std::vector<ScriptedKey>> parseKeyScript(std::string_view script, 
         const std::size_t comma = script.find(',', start);
         const std::string_view item = script.substr(start, comma == std::string_view::npos ? script.npos : comma - start);
         const std::size_t colon = item.find(':');
-        const std::string shown = "'" + std::string(item) + "'";
+        std::string shown(1, '\'');
+        shown.append(item).push_back('\'');
         if (item.empty()) {
             error = "empty item in key script";
             return std::nullopt;

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/Machine.h"
+#include "runtime/dos/Machine.h"
 #include "runtime/pc/Pc.h"
-#include "runtime/window/PictureTracker.h"
-#include "runtime/window/Scaler.h"
+#include "runtime/display/PictureTracker.h"
+#include "runtime/display/Scaler.h"
 #include "runtime/window/WindowBackend.h"
 
 namespace {
@@ -35,7 +35,7 @@ rt::WindowBackend* sharedWindow(std::string& error) {
         if (std::getenv("DISPLAY") == nullptr) {
             openError = "needs a display (DISPLAY)";
         } else {
-            window = rt::createWindowBackend(host::Options{}, openError);
+            window = rt::WindowBackend::open(rt::WindowOptions{}, openError);
         }
     }
     error = openError;

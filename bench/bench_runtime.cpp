@@ -1,8 +1,9 @@
 // Runtime calls per second on the headless backend.
 #include <benchmark/benchmark.h>
 
-#include "runtime/Crt.h"
-#include "runtime/System.h"
+#include "runtime/dos/Crt.h"
+#include "runtime/dos/System.h"
+#include "runtime/capture/Trace.h"
 #include "support/HeadlessMachine.h"
 
 using testing_support::HeadlessMachine;
@@ -33,9 +34,9 @@ static void BM_DelayZeroTraced(benchmark::State& state) {
     host::Trace trace;
     std::string error;
     trace.open("/dev/null", error);
-    m.machine.trace = &trace;
+    m.machine.addObserver(trace);
     for (auto _ : state) Delay(0);
-    m.machine.trace = nullptr;
+    m.machine.removeObserver(trace);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DelayZeroTraced);

@@ -5,13 +5,14 @@
 #include <string>
 
 #include "graphics/Screen.h"
-#include "loader/Globals.h"
+#include "loader/globals/Globals.h"
 #include "loader/Loader.h"
-#include "runtime/ProgramExit.h"
+#include "runtime/dos/ProgramExit.h"
 #include "scenes/gameover.h"
 #include "scenes/orbitdots.h"
 #include "scenes/ponggame.h"
 #include "scenes/snakeintro.h"
+#include "runtime/capture/Trace.h"
 #include "support/HeadlessMachine.h"
 
 using testing_support::HeadlessMachine;
@@ -52,10 +53,10 @@ void runScene(benchmark::State& state, const SceneRun& run, bool traced) {
         std::string error;
         if (traced) {
             trace.open("/dev/null", error);
-            m.machine.trace = &trace;
+            m.machine.addObserver(trace);
         }
         run.scene();
-        m.machine.trace = nullptr;
+        m.machine.removeObserver(trace);
         benchmark::DoNotOptimize(m.pc().graphics.bytes[0]);
     }
     state.SetItemsProcessed(state.iterations() * run.frames);

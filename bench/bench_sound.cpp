@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "adlib/Adlib.h"
-#include "runtime/sound/AudioOutput.h"
+#include "runtime/window/AudioOutput.h"
 #include "runtime/sound/Opl2Chip.h"
 #include "runtime/sound/OplRenderer.h"
 #include "support/HeadlessMachine.h"
@@ -42,7 +42,7 @@ BENCHMARK(BM_SynthesiseOneSecond)->Unit(benchmark::kMillisecond);
 void BM_RenderBreakoutFrameSound(benchmark::State& state) {
     testing_support::HeadlessMachine headless;
     rt::OplRenderer renderer;
-    headless.machine.oplSinks.push_back(&renderer);
+    headless.opl.sinks.push_back(&renderer);
     std::uint64_t frame = 0;
     for (auto _ : state) {
         show::ADLSound(50 * 42);

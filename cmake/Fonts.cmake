@@ -19,4 +19,5 @@ add_custom_command(OUTPUT ${FONT_OUT}/vga_font8x16.cpp
   COMMAND ${CMAKE_COMMAND} -E make_directory ${FONT_OUT}
   COMMAND psf2cpp ${CONSOLE_FONTS_DIR}/default8x16.psf.gz ${FONT_OUT}/vga_font8x16.cpp vgaFont8x16 256 16
   DEPENDS psf2cpp ${CONSOLE_FONTS_DIR}/default8x16.psf.gz VERBATIM)
-set(LOADER_FONT_SOURCES ${FONT_OUT}/bios_font8x8.cpp ${FONT_OUT}/vga_font8x16.cpp)
+set(LOADER_BIOS_FONT_SOURCE ${FONT_OUT}/bios_font8x8.cpp)
+set(LOADER_VGA_FONT_SOURCE ${FONT_OUT}/vga_font8x16.cpp)

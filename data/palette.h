@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/OneBased.h"
+#include "runtime/dos/OneBased.h"
 
 namespace show {
 

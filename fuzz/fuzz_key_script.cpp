@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "runtime/KeyScript.h"
+#include "runtime/dos/KeyScript.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view script(reinterpret_cast<const char*>(data), size);

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "loader/Globals.h"
+#include "loader/globals/Globals.h"
 #include "loader/Loader.h"
-#include "runtime/HeadlessBackend.h"
-#include "runtime/KeyScript.h"
-#include "runtime/Machine.h"
-#include "runtime/ProgramExit.h"
-#include "runtime/host/Trace.h"
-#include "runtime/pc/VgaOutput.h"
+#include "runtime/headless/HeadlessBackend.h"
+#include "runtime/dos/KeyScript.h"
+#include "runtime/dos/Machine.h"
+#include "runtime/dos/ProgramExit.h"
+#include "runtime/capture/Trace.h"
+#include "runtime/display/VgaOutput.h"
 
 namespace {
 

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/Machine.h"
+#include "runtime/dos/Machine.h"
+#include "runtime/sound/OplSink.h"
 #include "runtime/pc/OplBus.h"
 
 namespace sound_testing {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "adlib/Adlib.h"
-#include "loader/Globals.h"
-#include "runtime/host/Snapshot.h"
+#include "loader/globals/Globals.h"
+#include "runtime/capture/SnapshotTaker.h"
 #include "scenes/showcredits.h"
 #include "scenes/textbreakout.h"
 #include "support/HeadlessMachine.h"
@@ -30,7 +30,7 @@ class Breakout : public ::testing::Test {
 protected:
     explicit Breakout(rt::MachineConfig config = {}) : headless(std::move(config)) {
         show::InitAdlibModule();
-        headless.machine.oplSinks.push_back(&timed);
+        headless.opl.sinks.push_back(&timed);
     }
 
     pc::Pc& pc() { return headless.pc(); }
@@ -92,10 +92,14 @@ TEST_F(BreakoutRun, TheFirstFrameMissesAndTheSecondHitsThePaddle) {
     show::showcredits();
     testing_support::TempDir dir;
     // The text page as the second and the third frame find it.
+    std::vector<host::SnapshotRequest> requests;
     for (const std::uint64_t ms : {770, 790}) {
-        headless.machine.snapshots.push_back({ms, dir.path(std::to_string(ms) + ".bin"), host::SnapshotKind::Raw});
+        requests.push_back({ms, dir.path(std::to_string(ms) + ".bin"), host::SnapshotKind::Raw});
     }
+    host::SnapshotTaker snapshots(requests);
+    headless.machine.addObserver(snapshots);
     show::textbreakout();
+    headless.machine.removeObserver(snapshots);
 
     std::vector<RegWrite> at770, at790;
     for (const TimedWrite& write : timed.writes) {

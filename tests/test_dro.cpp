@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "adlib/Adlib.h"
-#include "runtime/sound/DroWriter.h"
+#include "runtime/capture/DroWriter.h"
 #include "scenes/showcredits.h"
 #include "scenes/textbreakout.h"
 #include "support/HeadlessMachine.h"
@@ -104,7 +104,7 @@ TEST(DroWriter, TheBreakoutsCapturePlaysInAdplay) {
         rt::DroWriter dro;
         std::string error;
         ASSERT_TRUE(dro.open(dir.path("b.dro"), error)) << error;
-        headless.machine.oplSinks.push_back(&dro);
+        headless.opl.sinks.push_back(&dro);
         show::showcredits();
         show::textbreakout();
         ASSERT_TRUE(dro.finish(headless.machine.nowUs(), error)) << error;

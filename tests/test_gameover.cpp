@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/System.h"
+#include "runtime/dos/System.h"
 #include "scenes/gameover.h"
 #include "test_scene_probe.h"
 

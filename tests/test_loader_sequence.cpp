@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "loader/Globals.h"
+#include "loader/globals/Globals.h"
 #include "loader/Loader.h"
-#include "runtime/ProgramExit.h"
+#include "runtime/dos/ProgramExit.h"
 #include "support/HeadlessMachine.h"
 
 using testing_support::HeadlessMachine;

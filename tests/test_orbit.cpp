@@ -7,8 +7,8 @@
 
 #include "data/aqopic.h"
 #include "data/morepics.h"
-#include "loader/Globals.h"
-#include "runtime/Crt.h"
+#include "loader/globals/Globals.h"
+#include "runtime/dos/Crt.h"
 #include "scenes/orbitdots.h"
 #include "test_scene_probe.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/Globals.h"
+#include "loader/globals/Globals.h"
 #include "scenes/ponggame.h"
 #include "support/RunLoader.h"
 #include "test_scene_probe.h"

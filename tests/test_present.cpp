@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "runtime/pc/Pc.h"
-#include "runtime/window/PictureTracker.h"
-#include "runtime/window/Scaler.h"
+#include "runtime/display/PictureTracker.h"
+#include "runtime/display/Scaler.h"
 
 using rt::AxisMap;
 using rt::Rect;

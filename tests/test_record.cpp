@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime/host/Capture.h"
+#include "runtime/capture/CaptureNumbering.h"
 #include "support/RunLoader.h"
 
 using testing_support::readFile;

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "runtime/Crt.h"
-#include "runtime/ProgramExit.h"
+#include "runtime/dos/Crt.h"
+#include "runtime/dos/ProgramExit.h"
 #include "support/HeadlessMachine.h"
 
 using testing_support::HeadlessMachine;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "runtime/Crt.h"
-#include "runtime/ProgramExit.h"
+#include "runtime/dos/Crt.h"
+#include "runtime/dos/ProgramExit.h"
 #include "support/HeadlessMachine.h"
 
 using testing_support::HeadlessMachine;

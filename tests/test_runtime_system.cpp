@@ -2,10 +2,10 @@
 
 #include <array>
 
-#include "runtime/Bios.h"
-#include "runtime/Crt.h"
-#include "runtime/ProgramExit.h"
-#include "runtime/System.h"
+#include "runtime/dos/Bios.h"
+#include "runtime/dos/Crt.h"
+#include "runtime/dos/ProgramExit.h"
+#include "runtime/dos/System.h"
 #include "support/HeadlessMachine.h"
 
 using testing_support::HeadlessMachine;

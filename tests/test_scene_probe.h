@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "loader/Globals.h"
-#include "runtime/Backend.h"
-#include "runtime/KeyScript.h"
-#include "runtime/Machine.h"
-#include "runtime/ProgramExit.h"
+#include "loader/globals/Globals.h"
+#include "runtime/dos/Backend.h"
+#include "runtime/dos/KeyScript.h"
+#include "runtime/dos/Machine.h"
+#include "runtime/dos/ProgramExit.h"
 
 namespace scene_testing {
 

@@ -6,7 +6,7 @@
 
 #include "data/morepics.h"
 #include "graphics/Screen.h"
-#include "loader/Globals.h"
+#include "loader/globals/Globals.h"
 #include "scenes/snakeintro.h"
 #include "support/RunLoader.h"
 #include "test_scene_probe.h"

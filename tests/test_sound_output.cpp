@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "runtime/sound/AudioOutput.h"
+#include "runtime/window/AudioOutput.h"
 #include "support/RunLoader.h"
 #include "test_adlib_recorder.h"
 #include "test_wav_file.h"

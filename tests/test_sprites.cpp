@@ -7,7 +7,7 @@
 #include "data/morepics.h"
 #include "graphics/Screen.h"
 #include "graphics/sprites.h"
-#include "loader/Globals.h"
+#include "loader/globals/Globals.h"
 #include "support/HeadlessMachine.h"
 
 using testing_support::HeadlessMachine;

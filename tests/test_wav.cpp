@@ -11,10 +11,10 @@
 #include <thread>
 
 #include "adlib/Adlib.h"
-#include "runtime/sound/BackgroundWavRender.h"
+#include "runtime/capture/BackgroundWavRender.h"
 #include "runtime/sound/Opl2Chip.h"
 #include "runtime/sound/OplRenderer.h"
-#include "runtime/sound/WavRender.h"
+#include "runtime/capture/WavRender.h"
 #include "scenes/showcredits.h"
 #include "scenes/textbreakout.h"
 #include "support/HeadlessMachine.h"
@@ -48,7 +48,7 @@ TEST(WavRender, EveryWriteOfTheBreakoutLandsOnTheSampleOfItsTime) {
     std::string error;
     ASSERT_TRUE(wav.open(dir.path("b.wav"), error)) << error;
     TimedRecorder writes;
-    headless.machine.oplSinks = {&wav, &writes};
+    headless.opl.sinks = {&wav, &writes};
     show::showcredits();
     show::textbreakout();
     ASSERT_TRUE(wav.finish(headless.machine.nowUs(), error)) << error;
@@ -86,7 +86,7 @@ TEST(WavRender, OffTheShowsThreadItRendersTheSameFile) {
     {
         HeadlessMachine headless(HeadlessMachine::withKeys("1510:a"));
         show::InitAdlibModule();
-        headless.machine.oplSinks = {&writes};
+        headless.opl.sinks = {&writes};
         show::showcredits();
         show::textbreakout();
     }

@@ -1,7 +1,7 @@
 #include "adlib/Adlib.h"
 
-#include "runtime/ForLoop.h"
-#include "runtime/System.h"
+#include "runtime/dos/ForLoop.h"
+#include "runtime/dos/System.h"
 
 namespace show {
 

@@ -1,11 +1,11 @@
 #include "graphics/Screen.h"
 
 #include "data/palette.h"
-#include "loader/Globals.h"
-#include "runtime/Bios.h"
-#include "runtime/Crt.h"
-#include "runtime/ForLoop.h"
-#include "runtime/System.h"
+#include "loader/globals/Globals.h"
+#include "runtime/dos/Bios.h"
+#include "runtime/dos/Crt.h"
+#include "runtime/dos/ForLoop.h"
+#include "runtime/dos/System.h"
 
 namespace show {
 

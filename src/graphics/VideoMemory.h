@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/FarPtr.h"
+#include "runtime/dos/FarPtr.h"
 
 namespace show {
 

@@ -1,7 +1,7 @@
 #include "graphics/font.h"
 
 #include "graphics/VideoMemory.h"
-#include "runtime/System.h"
+#include "runtime/dos/System.h"
 
 namespace show {
 

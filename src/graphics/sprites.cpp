@@ -2,8 +2,8 @@
 
 #include "data/morepics.h"
 #include "graphics/VideoMemory.h"
-#include "loader/Globals.h"
-#include "runtime/System.h"
+#include "loader/globals/Globals.h"
+#include "runtime/dos/System.h"
 
 namespace show {
 

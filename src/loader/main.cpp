@@ -1,3 +1,4 @@
-#include "loader/Host.h"
+#include "loader/Loader.h"
+#include "runtime/host/HostMain.h"
 
-int main(int argc, char** argv) { return show::hostMain(argc, argv); }
+int main(int argc, char** argv) { return host::hostMain(argc, argv, show::runLoader); }

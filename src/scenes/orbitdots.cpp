@@ -8,10 +8,10 @@
 #include "data/morepics.h"
 #include "graphics/VideoMemory.h"
 #include "graphics/sprites.h"
-#include "loader/Globals.h"
-#include "runtime/Crt.h"
-#include "runtime/ForLoop.h"
-#include "runtime/System.h"
+#include "loader/globals/Globals.h"
+#include "runtime/dos/Crt.h"
+#include "runtime/dos/ForLoop.h"
+#include "runtime/dos/System.h"
 
 namespace show {
 

@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "adlib/Adlib.h"
-#include "loader/Globals.h"
-#include "runtime/Crt.h"
-#include "runtime/System.h"
+#include "loader/globals/Globals.h"
+#include "runtime/dos/Crt.h"
+#include "runtime/dos/System.h"
 
 namespace show {
 namespace {

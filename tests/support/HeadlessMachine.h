@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "loader/Globals.h"
-#include "runtime/HeadlessBackend.h"
-#include "runtime/Machine.h"
+#include "loader/globals/Globals.h"
+#include "runtime/capture/OplTap.h"
+#include "runtime/headless/HeadlessBackend.h"
+#include "runtime/dos/Machine.h"
 
 namespace testing_support {
 
@@ -15,6 +16,7 @@ namespace testing_support {
 class HeadlessMachine {
 public:
     explicit HeadlessMachine(rt::MachineConfig config = {}) : machine(backend, std::move(config)) {
+        machine.addObserver(opl);
         rt::setMachine(&machine);
         show::clearGlobals();
         machine.startUp();
@@ -31,6 +33,8 @@ public:
 
     rt::HeadlessBackend backend;
     rt::Machine machine;
+    // Whatever should hear the chip's register writes.
+    host::OplTap opl;
     pc::Pc& pc() { return machine.pc; }
 };
 

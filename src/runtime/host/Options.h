@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/KeyScript.h"
-#include "runtime/host/Snapshot.h"
-#include "runtime/window/ScalingMode.h"
+#include "runtime/dos/KeyScript.h"
+#include "runtime/capture/Snapshot.h"
+#include "runtime/display/ScalingMode.h"
 
 namespace host {
 

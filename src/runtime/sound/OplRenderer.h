@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/Machine.h"
+#include "runtime/sound/OplSink.h"
 #include "runtime/sound/Opl2Chip.h"
 
 namespace rt {

@@ -2,44 +2,39 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
-#include "runtime/Backend.h"
-#include "runtime/host/Options.h"
-
-namespace host {
-class VideoRecorder;
-}
+#include "runtime/dos/Backend.h"
+#include "runtime/window/HostCommands.h"
+#include "runtime/window/PresentStats.h"
+#include "runtime/window/ShowClock.h"
+#include "runtime/window/WindowOptions.h"
 
 namespace rt {
 
-class AudioControl;
+class FramePacing;
+class SdlWindow;
+class WindowInput;
 
-// What the window measured about its own presentation (--stats).
-struct PresentStats {
-    std::uint64_t firstFrameUs = 0;  // from program start to the first picture shown
-    std::uint64_t presents = 0;      // pictures shown (a changed picture, at most one a frame)
-    std::uint64_t heldBack = 0;      // times drawing stopped so that a Delay ended on time
-};
-
-// The SDL2 window: the PC's display as a 4:3 monitor shows it, the real
-// keyboard as the BIOS sees it, real time that stops while the show is paused.
+// The SDL2 window as the runtime's backend: the PC's display as a 4:3 monitor
+// shows it, the real keyboard as the BIOS sees it, real time that stops while the
+// show is paused. It sleeps until each Delay's deadline and shows pictures on the
+// VGA's frame grid in between.
 class WindowBackend final : public Backend {
 public:
-    struct Impl;
-    explicit WindowBackend(std::unique_ptr<Impl> impl);
+    // Opens the window; nothing, with the reason in error, when the host has no display.
+    static std::unique_ptr<WindowBackend> open(const WindowOptions& options, std::string& error);
     ~WindowBackend() override;
 
-    std::uint64_t nowUs() const override;
+    std::uint64_t nowUs() const override { return clock_.nowUs(); }
     bool clockRunsByItself() const override { return true; }
     std::uint64_t service(pc::Pc& pc) override;
     void waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) override;
     bool waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScriptedUs) override;
 
-    // The sound output the mute, volume and WAV keys act on; nullptr: none.
-    void setAudioControl(AudioControl* audio);
-    // The recorder the video key starts and stops, and that is fed what is shown.
-    void setRecorder(host::VideoRecorder* recorder);
+    // What the capture and mute keys act on, and what follows the show's time; nullptr: none.
+    void setHostCommands(HostCommands* commands);
 
     // Shows the picture now, due or not.
     void presentNow(pc::Pc& pc);
@@ -47,10 +42,20 @@ public:
     void printStats() const;
 
 private:
-    std::unique_ptr<Impl> impl_;
-};
+    explicit WindowBackend(std::unique_ptr<SdlWindow> window);
 
-// Opens the window; nothing, with the reason in error, when the host has no display.
-std::unique_ptr<WindowBackend> createWindowBackend(const host::Options& options, std::string& error);
+    void pump(pc::Pc& pc, std::uint64_t monoUs);
+    // Only events change what nextWakeUs(.., false) says, so it is noted at each pump.
+    bool pumpDue(std::uint64_t monoUs) const;
+    // The next moment the window has something to do; forFrame: a picture may be waiting to be shown.
+    std::uint64_t nextWakeUs(std::uint64_t monoUs, bool forFrame) const;
+
+    std::unique_ptr<SdlWindow> window_;
+    ShowClock clock_;
+    std::unique_ptr<FramePacing> pacing_;
+    std::unique_ptr<WindowInput> input_;
+    HostCommands* commands_ = nullptr;
+    std::uint64_t urgentUs_ = 0;  // a held key's repeat or a recorded frame is due
+};
 
 }  // namespace rt

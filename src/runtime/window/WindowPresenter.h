@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "runtime/pc/Pc.h"
-#include "runtime/pc/VgaOutput.h"
-#include "runtime/window/PictureTracker.h"
-#include "runtime/window/Scaler.h"
-#include "runtime/window/ScalingMode.h"
+#include "runtime/display/VgaOutput.h"
+#include "runtime/display/PictureTracker.h"
+#include "runtime/display/Scaler.h"
+#include "runtime/display/ScalingMode.h"
 
 namespace rt {
 

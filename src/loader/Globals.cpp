@@ -1,9 +1,0 @@
-#include "loader/Globals.h"
-
-namespace show {
-
-Globals globals;
-
-void clearGlobals() { globals = Globals{}; }
-
-}  // namespace show

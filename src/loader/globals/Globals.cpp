@@ -1,0 +1,9 @@
+#include "loader/globals/Globals.h"
+
+namespace show {
+
+Globals globals;
+
+void clearGlobals() { globals = Globals{}; }
+
+}  // namespace show

@@ -1,0 +1,138 @@
+#include "runtime/capture/DroWriter.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace rt {
+namespace {
+
+// Placeholders for the delay codes while the pairs are collected; replaced in finish().
+constexpr std::uint8_t kShortDelayMark = 0xFE;
+constexpr std::uint8_t kLongDelayMark = 0xFF;
+// A short delay waits value + 1 ms, a long one (value + 1) x 256 ms.
+constexpr std::uint64_t kLongDelayUnitMs = 256;
+constexpr std::uint64_t kMaxDelayValues = 256;
+constexpr std::size_t kSpillChunkBytes = 64 * 1024;
+
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    put16(out, static_cast<std::uint16_t>(v));
+    put16(out, static_cast<std::uint16_t>(v >> 16));
+}
+
+}  // namespace
+
+DroWriter::~DroWriter() {
+    if (spill_ != nullptr) std::fclose(spill_);
+}
+
+bool DroWriter::open(const std::string& path, std::string& error) {
+    if (!file_.open(path, error)) return false;
+    spill_ = std::tmpfile();
+    if (spill_ == nullptr) {
+        file_.discard();
+        error = "cannot write " + path + ": no room for a temporary file";
+        return false;
+    }
+    pairs_.reserve(kSpillChunkBytes);
+    return true;
+}
+
+void DroWriter::addPair(std::uint8_t code, std::uint8_t value) {
+    pairs_.push_back(code);
+    pairs_.push_back(value);
+    ++pairCount_;
+    if (pairs_.size() >= kSpillChunkBytes) spill();
+}
+
+void DroWriter::spill() {
+    if (!pairs_.empty() && std::fwrite(pairs_.data(), 1, pairs_.size(), spill_) != pairs_.size()) spillFailed_ = true;
+    pairs_.clear();
+}
+
+void DroWriter::delayTo(std::uint64_t ms) {
+    if (ms <= clockMs_) return;
+    std::uint64_t wait = ms - clockMs_;
+    while (wait >= kLongDelayUnitMs) {
+        const std::uint64_t units = std::min(wait / kLongDelayUnitMs, kMaxDelayValues);
+        addPair(kLongDelayMark, static_cast<std::uint8_t>(units - 1));
+        wait -= units * kLongDelayUnitMs;
+    }
+    if (wait > 0) {
+        addPair(kShortDelayMark, static_cast<std::uint8_t>(wait - 1));
+    }
+    clockMs_ = ms;
+}
+
+void DroWriter::oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) {
+    if (!file_.isOpen()) return;
+    std::int16_t code = codeOf_[reg];
+    if (code < 0) {
+        if (codemap_.size() == kMaxRegisterCodes) {
+            ++dropped_;
+            return;
+        }
+        code = static_cast<std::int16_t>(codemap_.size());
+        codeOf_[reg] = code;
+        codemap_.push_back(reg);
+    }
+    delayTo(timeUs / 1000);
+    addPair(static_cast<std::uint8_t>(code), value);
+}
+
+bool DroWriter::finish(std::uint64_t endUs, std::string& error) {
+    if (!file_.isOpen()) return false;
+    delayTo(endUs / 1000);
+    spill();
+    const auto shortCode = static_cast<std::uint8_t>(codemap_.size());
+    const auto longCode = static_cast<std::uint8_t>(codemap_.size() + 1);
+    std::vector<std::uint8_t> header;
+    for (const char ch : std::string_view("DBRAWOPL")) header.push_back(static_cast<std::uint8_t>(ch));
+    put16(header, 2);  // version 2.0
+    put16(header, 0);
+    put32(header, static_cast<std::uint32_t>(pairCount_));
+    put32(header, static_cast<std::uint32_t>(clockMs_));
+    header.push_back(0);  // hardware: OPL2
+    header.push_back(0);  // format: interleaved
+    header.push_back(0);  // compression: none
+    header.push_back(shortCode);
+    header.push_back(longCode);
+    header.push_back(static_cast<std::uint8_t>(codemap_.size()));
+    header.insert(header.end(), codemap_.begin(), codemap_.end());
+    file_.write(header.data(), header.size());
+
+    // The pairs come back from the spill file with the delay codes put in.
+    std::rewind(spill_);
+    std::vector<std::uint8_t> chunk(kSpillChunkBytes);
+    std::size_t got = 0;
+    std::uint64_t copied = 0;
+    while ((got = std::fread(chunk.data(), 1, chunk.size(), spill_)) > 0) {
+        for (std::size_t i = 0; i + 1 < got; i += 2) {
+            if (chunk[i] == kShortDelayMark) chunk[i] = shortCode;
+            else if (chunk[i] == kLongDelayMark) chunk[i] = longCode;
+        }
+        file_.write(chunk.data(), got);
+        copied += got;
+    }
+    std::fclose(spill_);
+    spill_ = nullptr;
+    const std::string path = file_.path();
+    if (spillFailed_ || copied != pairCount_ * 2) {
+        file_.discard();
+        error = "could not write " + path;
+        return false;
+    }
+    if (!file_.commit()) {
+        error = "could not write " + path;
+        return false;
+    }
+    if (dropped_ != 0) error = path + ": " + std::to_string(dropped_) + " writes to registers past the codemap's room were left out";
+    return true;
+}
+
+}  // namespace rt

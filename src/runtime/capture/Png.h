@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+#include "runtime/display/VgaOutput.h"
+
+namespace host {
+
+// Writes an RGB image as a PNG file (through a temporary name); false with a message on failure.
+bool writePng(const pc::Image& image, const std::string& path, std::string& error);
+
+}  // namespace host

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "runtime/display/VgaOutput.h"
+
+namespace host {
+
+// Turns pictures and sound into a video file with Debian's ffmpeg: 960x720
+// (the 4:3 picture three times over), exactly 70 frames a second, H.264 and AAC
+// in .mp4 or .mkv. ffmpeg runs without a shell and reads the pictures on its
+// standard input; the sound goes to a file beside them and is put together
+// with the pictures once they are complete (one pipe: ffmpeg cannot stop
+// reading one input while it waits for the other). A thread of its own scales
+// and writes, so the show waits only when it is far ahead.
+class VideoEncoder {
+public:
+    static constexpr int kWidth = 960;
+    static constexpr int kHeight = 720;
+    static constexpr int kFramesPerSecond = 70;
+
+    VideoEncoder() = default;
+    ~VideoEncoder();
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
+
+    // Where ffmpeg is on PATH; false with a message when it is not installed.
+    static bool findFfmpeg(std::string& program, std::string& error);
+    // ".mp4" or ".mkv" at the end of path: the container ffmpeg is told to write.
+    static const char* containerFor(const std::string& path);
+
+    // Starts ffmpeg writing a temporary file beside path.
+    bool start(const std::string& path, int audioRateHz, std::string& error);
+    // One frame and the sound made since the last one. Waits when too many are queued.
+    void addFrame(std::shared_ptr<const pc::Image> picture, std::vector<std::int16_t> sound);
+    // No more frames: the rest is written and the file renamed into place in the background.
+    void close();
+    // Waits until the file is complete; false with a message when it could not be written.
+    bool wait(std::string& error);
+    const std::string& path() const { return path_; }
+
+private:
+    struct Frame {
+        std::shared_ptr<const pc::Image> picture;
+        std::vector<std::int16_t> sound;
+    };
+    void run();
+    bool writePicture(const std::uint8_t* picture, std::size_t bytes);
+    bool writeSound(const std::vector<std::int16_t>& sound);
+    void finishProcess();
+    bool spawn(const std::vector<std::string>& args, bool picturesOnStdin, std::string& error);
+    bool waitForChild();
+    void removeTemporaries();
+
+    std::string path_;
+    std::string temporary_;
+    std::string program_;
+    std::string picturesFile_;  // the pictures alone, before the sound joins them
+    std::string soundFile_;     // 16-bit mono samples at audioRateHz
+    int audioRateHz_ = 0;
+    pid_t child_ = -1;
+    int pictureFd_ = -1;
+    std::FILE* sound_ = nullptr;
+    std::thread worker_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Frame> queue_;
+    bool closing_ = false;
+    bool failed_ = false;
+    bool done_ = false;
+    std::string error_;
+};
+
+}  // namespace host

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "runtime/sound/OplSink.h"
+#include "runtime/capture/VideoEncoder.h"
+#include "runtime/sound/OplRenderer.h"
+#include "runtime/display/PictureTracker.h"
+
+namespace host {
+
+// Records the show as a video: one frame for each 1/70 s of the show's time
+// with the picture of that moment, and the OPL2's sound rendered exactly from
+// the register writes. It listens to every write from the start, so a
+// recording begun later still has the chip as the show set it up.
+class VideoRecorder final : public rt::OplSink {
+public:
+    VideoRecorder() = default;
+    ~VideoRecorder() override;
+
+    // Checks, before the show, that a recording to path can be made: the name,
+    // ffmpeg, a writable file. exitCode: 2 for a bad name or place, 1 for no ffmpeg.
+    static bool check(const std::string& path, std::string& error, int& exitCode);
+
+    bool start(const std::string& path, std::uint64_t nowUs, std::string& error);
+    bool recording() const { return encoder_ != nullptr; }
+    // When the next frame is due, on the show's clock.
+    std::uint64_t nextFrameUs() const;
+    // Adds the frames due before timeUs, each showing the display as it is now.
+    void advanceTo(const pc::Pc& pc, std::uint64_t timeUs);
+    // Ends the recording with the frame of timeUs; the file is finished in the background.
+    void stop(const pc::Pc& pc, std::uint64_t timeUs);
+    // Waits for every recording to be written out and says so on stderr; false if one failed.
+    bool finishAll();
+
+    void oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) override;
+
+    std::uint64_t framesRecorded() const { return frames_; }
+
+private:
+    void addFrame(const pc::Pc& pc, std::uint64_t frameUs);
+
+    std::unique_ptr<VideoEncoder> encoder_;
+    std::vector<std::unique_ptr<VideoEncoder>> closing_;
+    std::unique_ptr<rt::OplRenderer> sound_;
+    std::array<std::uint8_t, 256> registers_{};
+    bool chipTouched_ = false;
+    std::uint64_t startUs_ = 0;
+    std::uint64_t frames_ = 0;
+    rt::PictureTracker tracker_;
+    std::shared_ptr<const pc::Image> picture_;
+};
+
+}  // namespace host

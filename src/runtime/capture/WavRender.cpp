@@ -1,0 +1,38 @@
+#include "runtime/capture/WavRender.h"
+
+#include <algorithm>
+
+#include "runtime/dos/StopRequest.h"
+
+namespace rt {
+namespace {
+
+// Long silent stretches (the graphics scenes) are rendered and written in pieces of this many samples.
+constexpr std::uint64_t kChunkSamples = 1 << 16;
+
+}  // namespace
+
+void WavRender::renderTo(std::uint64_t sample) {
+    // A stop request ends a long render early; the file then ends where the render stopped.
+    sample = std::min(sample, WavWriter::kMaxSamples);
+    while (renderer_.samplesRendered() < sample && !stopRequested()) {
+        renderer_.renderUntilSample(std::min(sample, renderer_.samplesRendered() + kChunkSamples));
+        const auto samples = renderer_.takeSamples();
+        wav_.append(samples.data(), samples.size());
+    }
+}
+
+void WavRender::oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) {
+    const std::uint64_t sample = OplRenderer::sampleAt(timeUs);
+    renderTo(sample);
+    // Past the file's end or stopped early: nothing more goes into this file.
+    if (renderer_.samplesRendered() < sample) return;
+    renderer_.oplWrite(timeUs, reg, value);
+}
+
+bool WavRender::finish(std::uint64_t endUs, std::string& error) {
+    renderTo(OplRenderer::sampleAt(endUs));
+    return wav_.commit(error);
+}
+
+}  // namespace rt

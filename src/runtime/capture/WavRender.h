@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/sound/OplSink.h"
+#include "runtime/sound/OplRenderer.h"
+#include "runtime/capture/WavWriter.h"
+
+namespace rt {
+
+// --wav without a sound device: the exact render of the run's register
+// writes on its own clock, streamed to the file as it goes.
+class WavRender : public OplSink {
+public:
+    bool open(const std::string& path, std::string& error) { return wav_.open(path, error); }
+    void oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) override;
+    // Renders up to the run's last moment and completes the file.
+    bool finish(std::uint64_t endUs, std::string& error);
+
+private:
+    void renderTo(std::uint64_t sample);
+
+    OplRenderer renderer_;
+    WavWriter wav_;
+};
+
+}  // namespace rt

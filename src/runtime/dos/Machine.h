@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "runtime/dos/Backend.h"
+#include "runtime/dos/FarPtr.h"
+#include "runtime/dos/KeyScript.h"
+#include "runtime/dos/MachineObserver.h"
+#include "runtime/pc/Pc.h"
+
+namespace rt {
+
+struct MachineConfig {
+    std::vector<ScriptedKey> keys;
+    std::uint32_t startCentiseconds = 0;  // time of day at start-up, in hundredths
+    std::optional<std::uint64_t> maxMs;
+    std::uint32_t heapBytes = 0x70000;  // what DOS leaves free for GetMem
+};
+
+inline constexpr std::uint32_t kCentisecondsPerDay = 24u * 60 * 60 * 100;
+
+// The runtime under the show: the services it calls, on top of the emulated PC
+// and a backend. Every service is a "runtime call": keys arrive, observers are told
+// and the host gets its turn at each one.
+class Machine final : public pc::OplBus {
+public:
+    Machine(Backend& backend, MachineConfig config);
+    ~Machine() override;
+    Machine(const Machine&) = delete;
+    Machine& operator=(const Machine&) = delete;
+
+    pc::Pc pc;
+    std::uint8_t oplStatus = 0x06;  // an idle YM3812 with both timers masked
+
+    void startUp();
+
+    // Watchers of the run, told in the order they were added; each must outlive the run.
+    void addObserver(MachineObserver& observer) { observers_.push_back(&observer); }
+    void removeObserver(MachineObserver& observer);
+
+    bool keyPressed();
+    std::uint8_t readKey();
+    void delay(std::uint16_t ms);
+    void gotoXY(std::uint8_t column, std::uint8_t row);
+    void write(std::string_view text);
+    void writeLn();
+    std::uint16_t random(std::uint16_t range);
+    void randomize();
+    FarPtr getMem(std::uint16_t size);
+    void move(FarPtr source, FarPtr dest, std::uint16_t count);
+    // Move whose source is a variable of the program's own data, such as a constant picture.
+    void move(const std::uint8_t& source, FarPtr dest, std::uint16_t count);
+    [[noreturn]] void halt(int code);
+    void setVideoMode(std::uint8_t mode);
+    void setCursorShape(std::uint16_t shape);
+
+    // The screen and the buffer are the hot cases; the rest lives out of line.
+    std::uint8_t& mem(std::uint16_t seg, std::uint16_t ofs) {
+        if (seg == pc::kGraphicsSegment) return pc.graphics[ofs];
+        if (seg == pc::kHeapSegment && heapObtained_) return pc.heap[ofs];
+        return memElsewhere(seg, ofs);
+    }
+
+    std::uint64_t nowUs() const { return backend_.nowUs(); }
+    std::uint64_t nowMs() const { return backend_.nowUs() / 1000; }
+    std::uint32_t randSeed = 0;
+    std::uint8_t textAttr = 0x07;
+    // Accesses that named no byte of any surface, or text-page bytes past the 2,000 cells.
+    std::uint64_t strayAccesses = 0;
+    std::uint64_t delayCalls = 0;
+
+    void writeRegister(std::uint8_t reg, std::uint8_t value) override;
+    std::uint8_t readStatus() override;
+
+    // Gives the host its turn and delivers the scripted keys due: the start of every runtime call.
+    void beginCall(bool emptyPollCounts = false);
+
+private:
+    std::uint8_t& memElsewhere(std::uint16_t seg, std::uint16_t ofs);
+    bool keyWaiting() const { return pendingScan_.has_value() || !pc.keyboard.empty(); }
+    void deliverScriptedKeys(std::uint64_t now);
+    void waitForKeyArrival();
+    void checkBreak();
+    [[noreturn]] void endRun(std::string_view reason);
+    void consoleChar(std::uint8_t ch);
+    // The bytes of a segment that is backed as a whole (graphics, the obtained heap), else null.
+    std::uint8_t* wholeSegment(std::uint16_t seg);
+    void lineFeed();
+
+    Backend& backend_;
+    MachineConfig config_;
+    std::vector<MachineObserver*> observers_;
+    std::size_t nextKey_ = 0;
+    std::optional<std::uint8_t> pendingScan_;
+    int emptyPolls_ = 0;
+    std::uint64_t emptySinceUs_ = 0;
+    std::optional<std::uint64_t> lastDeadlineUs_;
+    bool heapObtained_ = false;
+    std::uint8_t scratch_ = 0;
+};
+
+// The machine the show's calls go to.
+extern Machine* currentMachine;
+inline Machine& machine() { return *currentMachine; }
+void setMachine(Machine* m);
+
+}  // namespace rt

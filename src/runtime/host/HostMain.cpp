@@ -1,0 +1,228 @@
+#include "runtime/host/HostMain.h"
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "runtime/capture/OplTap.h"
+#include "runtime/capture/OutputFile.h"
+#include "runtime/capture/SnapshotTaker.h"
+#include "runtime/capture/Trace.h"
+#include "runtime/capture/VideoRecorder.h"
+#include "runtime/dos/Machine.h"
+#include "runtime/dos/ProgramExit.h"
+#include "runtime/headless/HeadlessBackend.h"
+#include "runtime/host/Options.h"
+#include "runtime/host/SoundOutputs.h"
+#include "runtime/host/StopSignals.h"
+#include "runtime/host/WindowCommands.h"
+#include "runtime/window/WindowBackend.h"
+
+namespace host {
+namespace {
+
+std::uint32_t localTimeCentiseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return static_cast<std::uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
+                                      now.tv_nsec / 10'000'000);
+}
+
+// Fails early, before the show, when an output's file could not be written.
+bool probeWritable(const std::string& path, std::string& error) {
+    OutputFile probe;
+    if (!probe.open(path, error)) return false;
+    probe.discard();
+    return true;
+}
+
+void report(const char* prefix, const std::string& message) {
+    if (prefix[0] == '\0') {
+        std::fprintf(stderr, "loader: %s\n", message.c_str());
+    } else {
+        std::fprintf(stderr, "loader: %s: %s\n", prefix, message.c_str());
+    }
+}
+
+// Every capture's place is tried before anything opens, so a bad path never flashes a window.
+std::optional<int> checkOutputs(const Options& options) {
+    std::string message;
+    for (const auto& snap : options.snapshots) {
+        if (!probeWritable(snap.path, message)) {
+            report("--snap", message);
+            return rt::kExitUsage;
+        }
+    }
+    for (const auto& [option, path] : {std::pair{"--trace", &options.tracePath}, std::pair{"--wav", &options.wavPath},
+                                       std::pair{"--dro", &options.droPath}}) {
+        if (!path->empty() && !probeWritable(*path, message)) {
+            report(option, message);
+            return rt::kExitUsage;
+        }
+    }
+    if (!options.recordPath.empty()) {
+        int failure = rt::kExitUsage;
+        if (!VideoRecorder::check(options.recordPath, message, failure)) {
+            report("--record", message);
+            return failure;
+        }
+    }
+    return std::nullopt;
+}
+
+rt::MachineConfig machineConfig(const Options& options) {
+    rt::MachineConfig config;
+    config.keys = options.keys;
+    config.maxMs = options.maxMs;
+    config.startCentiseconds = options.clockCentiseconds.value_or(options.headless ? 0 : localTimeCentiseconds());
+    if (options.heapBytes) config.heapBytes = *options.heapBytes;
+    return config;
+}
+
+// Everything one run is made of, in the order it is set up; the composition root.
+class Run {
+public:
+    explicit Run(const Options& options) : options_(options) {}
+
+    std::optional<int> openBackend();
+    std::optional<int> openCaptures();
+    int play(ShowProgram show);
+
+private:
+    int finish(int code);
+
+    const Options& options_;
+    std::unique_ptr<rt::Backend> backend_;
+    rt::HeadlessBackend* headless_ = nullptr;
+    rt::WindowBackend* window_ = nullptr;
+    std::unique_ptr<rt::Machine> machine_;
+    Trace trace_;
+    std::unique_ptr<SnapshotTaker> snapshots_;
+    OplTap oplTap_;
+    SoundOutputs sound_;
+    VideoRecorder recorder_;
+    std::unique_ptr<WindowCommands> commands_;
+};
+
+std::optional<int> Run::openBackend() {
+    std::string message;
+    if (options_.headless) {
+        auto headless = std::make_unique<rt::HeadlessBackend>();
+        headless_ = headless.get();
+        backend_ = std::move(headless);
+    } else {
+        auto window = rt::WindowBackend::open({options_.scaling, options_.fullscreen, options_.scanlines}, message);
+        if (!window) {
+            std::fprintf(stderr, "loader: %s\nTry 'loader --headless' to run without a display.\n", message.c_str());
+            return rt::kExitHostFailure;
+        }
+        window_ = window.get();
+        backend_ = std::move(window);
+    }
+    machine_ = std::make_unique<rt::Machine>(*backend_, machineConfig(options_));
+    // The monitor shows the PC's screen from the start, not once the sound device is open.
+    if (window_ != nullptr) window_->presentNow(machine_->pc);
+    return std::nullopt;
+}
+
+std::optional<int> Run::openCaptures() {
+    std::string message;
+    if (!options_.tracePath.empty()) {
+        if (!trace_.open(options_.tracePath, message)) {
+            report("--trace", message);
+            return rt::kExitUsage;
+        }
+        machine_->addObserver(trace_);
+    }
+    snapshots_ = std::make_unique<SnapshotTaker>(options_.snapshots);
+    machine_->addObserver(*snapshots_);
+
+    if (!sound_.open(options_, message)) {
+        report("", message);
+        return rt::kExitUsage;
+    }
+    sound_.attach(oplTap_);
+    // The video recorder hears the chip from the start, so the window's record key can begin at any time.
+    if (window_ != nullptr || !options_.recordPath.empty()) oplTap_.sinks.push_back(&recorder_);
+    machine_->addObserver(oplTap_);
+
+    if (window_ != nullptr) {
+        rt::AudioControl* audio = sound_.audioControl();
+        if (audio != nullptr && options_.volumePercent) audio->setVolumePercent(*options_.volumePercent);
+        commands_ = std::make_unique<WindowCommands>(audio, recorder_, options_.mute);
+        window_->setHostCommands(commands_.get());
+    }
+    if (headless_ != nullptr && !options_.recordPath.empty()) {
+        headless_->onAdvance = [this](const pc::Pc& pc, std::uint64_t toUs) { recorder_.advanceTo(pc, toUs); };
+    }
+    if (!options_.recordPath.empty() && !recorder_.start(options_.recordPath, machine_->nowUs(), message)) {
+        report("--record", message);
+        return rt::kExitHostFailure;
+    }
+    return std::nullopt;
+}
+
+int Run::play(ShowProgram show) {
+    rt::setMachine(machine_.get());
+    int code = rt::kExitNormal;
+    try {
+        machine_->startUp();
+        show();
+    } catch (const rt::ProgramExit& exit) {
+        code = exit.code;
+    }
+    code = finish(code);
+    rt::setMachine(nullptr);
+    return code;
+}
+
+// However the show ended: every capture completed to the run's last moment.
+int Run::finish(int code) {
+    rt::Machine& machine = *machine_;
+    snapshots_->takeLate(machine.pc, machine.nowUs());
+    // A capture that could not be completed makes a normal end a failure: nothing is lost silently.
+    bool capturesComplete = sound_.finish(machine.nowUs());
+    if (recorder_.recording()) recorder_.stop(machine.pc, machine.nowUs());
+    capturesComplete = recorder_.finishAll() && capturesComplete;
+    if (window_ != nullptr && options_.stats) window_->printStats();
+    if (!capturesComplete && code == rt::kExitNormal) code = rt::kExitHostFailure;
+    if (trace_.isOpen()) {
+        trace_.exit(machine.nowMs(), code);
+        if (!trace_.commit()) {
+            std::fprintf(stderr, "loader: could not write %s\n", options_.tracePath.c_str());
+            if (code == rt::kExitNormal) code = rt::kExitHostFailure;
+        }
+    }
+    return code;
+}
+
+std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& options) {
+    std::string message;
+    switch (parseOptions(argc, argv, options, message)) {
+        case ParseOutcome::Done: return rt::kExitNormal;
+        case ParseOutcome::UsageError:
+            std::fprintf(stderr, "loader: %s\nRun 'loader --help' for the options.\n", message.c_str());
+            return rt::kExitUsage;
+        case ParseOutcome::Run: break;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+int hostMain(int argc, const char* const* argv, ShowProgram show) {
+    Options options;
+    if (const auto code = parseCommandLine(argc, argv, options)) return *code;
+    if (const auto code = checkOutputs(options)) return *code;
+    installStopSignals();
+    Run run(options);
+    if (const auto code = run.openBackend()) return *code;
+    if (const auto code = run.openCaptures()) return *code;
+    return run.play(show);
+}
+
+}  // namespace host

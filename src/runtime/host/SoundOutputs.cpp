@@ -1,0 +1,97 @@
+#include "runtime/host/SoundOutputs.h"
+
+#include <cstdio>
+
+namespace host {
+namespace {
+
+// Enough for the last register writes of a run to reach the speaker.
+constexpr int kDrainMs = 200;
+
+void report(const char* option, const std::string& message) {
+    if (!message.empty()) std::fprintf(stderr, "loader: %s: %s\n", option, message.c_str());
+}
+
+}  // namespace
+
+bool SoundOutputs::open(const Options& options, std::string& error) {
+    if (!options.droPath.empty()) {
+        dro_ = std::make_unique<rt::DroWriter>();
+        if (!dro_->open(options.droPath, error)) {
+            error = "--dro: " + error;
+            return false;
+        }
+    }
+    if (!options.headless) {
+        std::string warning;
+        audio_ = rt::AudioOutput::open(warning);
+        if (!audio_) std::fprintf(stderr, "loader: warning: %s\n", warning.c_str());
+    }
+    if (!options.wavPath.empty()) {
+        if (audio_) {
+            // What the speaker plays, from now on.
+            if (!audio_->startWavCapture(options.wavPath, error)) {
+                error = "--wav: " + error;
+                return false;
+            }
+            liveWav_ = true;
+        } else if (options.headless) {
+            // The exact render of the writes on the run's virtual clock.
+            wavRender_ = std::make_unique<rt::WavRender>();
+            if (!wavRender_->open(options.wavPath, error)) {
+                error = "--wav: " + error;
+                return false;
+            }
+        } else {
+            // The window without a device: the same render on real time, off the show's thread.
+            backgroundWav_ = std::make_unique<rt::BackgroundWavRender>();
+            if (!backgroundWav_->open(options.wavPath, error)) {
+                error = "--wav: " + error;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void SoundOutputs::attach(OplTap& tap) {
+    if (audio_) tap.sinks.push_back(audio_.get());
+    if (wavRender_) tap.sinks.push_back(wavRender_.get());
+    if (backgroundWav_) tap.sinks.push_back(backgroundWav_.get());
+    if (dro_) tap.sinks.push_back(dro_.get());
+}
+
+bool SoundOutputs::finish(std::uint64_t endUs) {
+    bool complete = true;
+    std::string message;
+    if (audio_) {
+        audio_->drain(kDrainMs);
+        if (liveWav_ && !audio_->finishWavCapture(message)) {
+            complete = false;
+            if (message.empty()) message = "the capture was not written";
+        }
+        report("--wav", message);
+        if (audio_->droppedWrites() != 0) {
+            std::fprintf(stderr, "loader: warning: %llu sound register writes were dropped\n",
+                         static_cast<unsigned long long>(audio_->droppedWrites()));
+        }
+    }
+    if (wavRender_) {
+        message.clear();
+        complete = wavRender_->finish(endUs, message) && complete;
+        report("--wav", message);
+    }
+    if (backgroundWav_) {
+        message.clear();
+        complete = backgroundWav_->finish(endUs, message) && complete;
+        report("--wav", message);
+    }
+    if (dro_) {
+        message.clear();
+        complete = dro_->finish(endUs, message) && complete;
+        report("--dro", message);
+    }
+    return complete;
+}
+
+}  // namespace host

@@ -1,0 +1,86 @@
+#include "runtime/host/WindowCommands.h"
+
+#include <cstdio>
+#include <string>
+
+#include "runtime/capture/CaptureNumbering.h"
+#include "runtime/capture/Png.h"
+#include "runtime/display/VgaOutput.h"
+
+namespace host {
+
+WindowCommands::WindowCommands(rt::AudioControl* audio, VideoRecorder& recorder, bool muted)
+    : audio_(audio), recorder_(recorder), muted_(muted) {
+    if (audio_ != nullptr) audio_->setMuted(muted_);
+}
+
+void WindowCommands::run(rt::HostCommand command, const pc::Pc& pc, std::uint64_t showUs) {
+    switch (command) {
+        case rt::HostCommand::SaveScreenshot: saveScreenshot(pc, showUs); break;
+        case rt::HostCommand::ToggleSoundRecording: toggleSoundRecording(); break;
+        case rt::HostCommand::ToggleVideoRecording: toggleVideoRecording(pc, showUs); break;
+        case rt::HostCommand::ToggleMute: toggleMute(); break;
+    }
+}
+
+bool WindowCommands::muted() const { return audio_ != nullptr ? audio_->muted() : muted_; }
+
+bool WindowCommands::recording() const {
+    return recorder_.recording() || (audio_ != nullptr && audio_->capturingWav());
+}
+
+void WindowCommands::advance(const pc::Pc& pc, std::uint64_t showUs) { recorder_.advanceTo(pc, showUs); }
+
+std::optional<std::uint64_t> WindowCommands::nextDueUs() const {
+    if (!recorder_.recording()) return std::nullopt;
+    return recorder_.nextFrameUs();
+}
+
+void WindowCommands::saveScreenshot(const pc::Pc& pc, std::uint64_t showUs) {
+    std::string path, error;
+    pc::Image image;
+    pc::renderDisplay(pc, pc::BlinkPhase::at(showUs), image);
+    if (nextCapturePath(kCaptureFolder, "image", ".png", path, error) && writePng(image, path, error)) {
+        std::fprintf(stderr, "loader: wrote %s\n", path.c_str());
+        return;
+    }
+    std::fprintf(stderr, "loader: screenshot: %s\n", error.c_str());
+}
+
+void WindowCommands::toggleSoundRecording() {
+    if (audio_ == nullptr) {
+        std::fprintf(stderr, "loader: no sound output to record\n");
+        return;
+    }
+    if (audio_->capturingWav()) {
+        audio_->stopWavCapture();
+        std::fprintf(stderr, "loader: sound recording stopped\n");
+        return;
+    }
+    std::string path, error;
+    if (nextCapturePath(kCaptureFolder, "audio", ".wav", path, error) && audio_->startWavCapture(path, error)) {
+        std::fprintf(stderr, "loader: recording sound to %s\n", path.c_str());
+        return;
+    }
+    std::fprintf(stderr, "loader: sound recording: %s\n", error.c_str());
+}
+
+void WindowCommands::toggleVideoRecording(const pc::Pc& pc, std::uint64_t showUs) {
+    if (recorder_.recording()) {
+        recorder_.stop(pc, showUs);
+        return;
+    }
+    std::string path, error;
+    if (nextCapturePath(kCaptureFolder, "video", ".mkv", path, error) && recorder_.start(path, showUs, error)) {
+        std::fprintf(stderr, "loader: recording video to %s\n", path.c_str());
+        return;
+    }
+    std::fprintf(stderr, "loader: video recording: %s\n", error.c_str());
+}
+
+void WindowCommands::toggleMute() {
+    muted_ = !muted();
+    if (audio_ != nullptr) audio_->setMuted(muted_);
+}
+
+}  // namespace host

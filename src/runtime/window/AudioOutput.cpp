@@ -1,0 +1,198 @@
+#include "runtime/window/AudioOutput.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "runtime/sound/OplPlayback.h"
+#include "runtime/sound/Opl2Chip.h"
+#include "runtime/sound/SpscRing.h"
+#include "runtime/capture/WavWriter.h"
+
+namespace rt {
+namespace {
+
+// 256 samples: a block of 5.1 ms.
+constexpr int kBlockSamples = 256;
+// Room for the callback to come late before a write would miss its sample.
+constexpr double kJitterMarginUs = 5000;
+constexpr std::chrono::milliseconds kCaptureFlushInterval{20};
+// A write stamped this much further behind than before: the backend's clock was stopped.
+constexpr std::int64_t kClockStandstillUs = 2000;
+
+using SteadyClock = std::chrono::steady_clock;
+using CaptureRing = SpscRing<std::int16_t, 1 << 19>;  // 10 s of samples
+
+}  // namespace
+
+struct AudioOutput::Impl {
+    SteadyClock::time_point origin = SteadyClock::now();
+    SDL_AudioDeviceID device = 0;
+    OplWriteQueue queue;
+    double leadUs = 1e6 * kBlockSamples / kOplSampleRateHz + kJitterMarginUs;
+    OplPlayback playback{queue, leadUs};
+
+    // Show thread: the backend's clock as this output's, learnt from the writes themselves.
+    std::int64_t clockOffsetUs = std::numeric_limits<std::int64_t>::max();
+    std::int64_t lastWriteUs = 0;
+    std::atomic<std::uint64_t> dropped{0};
+
+    // Audio thread publishes, show thread reads.
+    std::atomic<std::int64_t> playedUs{std::numeric_limits<std::int64_t>::min()};
+    std::atomic<std::uint64_t> late{0};
+
+    std::atomic<bool> muted{false};
+    std::atomic<int> volume{100};
+
+    CaptureRing capture;
+    std::atomic<bool> capturing{false};
+    std::atomic<std::uint64_t> captureDropped{0};
+    std::atomic<bool> writerRunning{false};
+    std::thread writer;
+    WavWriter wav;
+
+    std::int64_t nowUs() const {
+        return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - origin).count();
+    }
+
+    void fill(std::int16_t* out, std::size_t count) {
+        playback.render(out, count, nowUs());
+        playedUs.store(static_cast<std::int64_t>(playback.clock().timeOf(static_cast<double>(playback.position()))),
+                       std::memory_order_release);
+        late.store(playback.lateWrites(), std::memory_order_relaxed);
+        if (capturing.load(std::memory_order_acquire)) {
+            const std::size_t pushed = capture.push(out, count);
+            if (pushed < count) captureDropped.fetch_add(count - pushed, std::memory_order_relaxed);
+        }
+        const int gain = muted.load(std::memory_order_relaxed) ? 0 : volume.load(std::memory_order_relaxed);
+        if (gain == 100) return;
+        for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int16_t>(out[i] * gain / 100);
+    }
+
+    static void callback(void* self, Uint8* stream, int bytes) {
+        static_cast<Impl*>(self)->fill(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 2);
+    }
+
+    void drainCapture() {
+        std::vector<std::int16_t> buffer(1 << 14);
+        for (std::size_t n; (n = capture.pop(buffer.data(), buffer.size())) != 0;) wav.append(buffer.data(), n);
+    }
+
+    void writerLoop() {
+        while (writerRunning.load(std::memory_order_acquire)) {
+            drainCapture();
+            std::this_thread::sleep_for(kCaptureFlushInterval);
+        }
+    }
+};
+
+std::unique_ptr<AudioOutput> AudioOutput::open(std::string& warning) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        warning = std::string("no audio (") + SDL_GetError() + "); the show runs silently";
+        return nullptr;
+    }
+    auto impl = std::make_unique<Impl>();
+    SDL_AudioSpec want{};
+    want.freq = kOplSampleRateHz;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = kBlockSamples;
+    want.callback = &Impl::callback;
+    want.userdata = impl.get();
+    SDL_AudioSpec have{};
+    // No changes allowed: SDL converts to whatever the device runs at, so the chip keeps its own rate.
+    impl->device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (impl->device == 0) {
+        warning = std::string("no audio device (") + SDL_GetError() + "); the show runs silently";
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    auto output = std::unique_ptr<AudioOutput>(new AudioOutput(std::move(impl)));
+    SDL_PauseAudioDevice(output->impl_->device, 0);
+    return output;
+}
+
+AudioOutput::AudioOutput(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+AudioOutput::~AudioOutput() {
+    stopWavCapture();
+    SDL_CloseAudioDevice(impl_->device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void AudioOutput::oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) {
+    Impl& d = *impl_;
+    // The stamp was taken just before this call, so the smallest difference is the clocks' offset.
+    // It only grows when the backend's clock stood still (a pause): then it takes the new value.
+    const std::int64_t offset = d.nowUs() - static_cast<std::int64_t>(timeUs);
+    if (offset < d.clockOffsetUs || offset - d.clockOffsetUs > kClockStandstillUs) d.clockOffsetUs = offset;
+    const std::int64_t at = static_cast<std::int64_t>(timeUs) + d.clockOffsetUs;
+    if (!d.queue.push(TimedOplWrite{at, reg, value})) {
+        d.dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    d.lastWriteUs = at;
+}
+
+void AudioOutput::setMuted(bool muted) { impl_->muted.store(muted); }
+bool AudioOutput::muted() const { return impl_->muted.load(); }
+void AudioOutput::setVolumePercent(int percent) { impl_->volume.store(std::clamp(percent, 0, 100)); }
+int AudioOutput::volumePercent() const { return impl_->volume.load(); }
+
+bool AudioOutput::startWavCapture(const std::string& path, std::string& error) {
+    Impl& d = *impl_;
+    if (d.writerRunning.load()) stopWavCapture();
+    if (!d.wav.open(path, error)) return false;
+    SDL_LockAudioDevice(d.device);
+    std::int16_t stale[256];
+    while (d.capture.pop(stale, 256) != 0) {
+    }
+    d.captureDropped.store(0);
+    d.capturing.store(true, std::memory_order_release);
+    SDL_UnlockAudioDevice(d.device);
+    d.writerRunning.store(true);
+    d.writer = std::thread([&d] { d.writerLoop(); });
+    return true;
+}
+
+bool AudioOutput::finishWavCapture(std::string& error) {
+    Impl& d = *impl_;
+    if (!d.writerRunning.load()) return false;
+    SDL_LockAudioDevice(d.device);
+    d.capturing.store(false, std::memory_order_release);
+    SDL_UnlockAudioDevice(d.device);
+    d.writerRunning.store(false);
+    d.writer.join();
+    d.drainCapture();
+    if (!d.wav.commit(error)) return false;
+    if (const std::uint64_t lost = d.captureDropped.load(); lost != 0) {
+        error = std::to_string(lost) + " samples could not be saved in time and are missing from the capture";
+    }
+    return true;
+}
+
+void AudioOutput::stopWavCapture() {
+    std::string error;
+    finishWavCapture(error);
+}
+
+bool AudioOutput::capturingWav() const { return impl_->writerRunning.load(); }
+
+void AudioOutput::drain(int maxWaitMs) {
+    Impl& d = *impl_;
+    const auto giveUp = SteadyClock::now() + std::chrono::milliseconds(maxWaitMs);
+    while (d.playedUs.load(std::memory_order_acquire) < d.lastWriteUs && SteadyClock::now() < giveUp) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+double AudioOutput::latencyMs() const { return impl_->leadUs / 1000; }
+std::uint64_t AudioOutput::droppedWrites() const { return impl_->dropped.load(); }
+std::uint64_t AudioOutput::lateWrites() const { return impl_->late.load(); }
+
+}  // namespace rt

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "runtime/sound/OplSink.h"
+#include "runtime/sound/AudioControl.h"
+
+namespace rt {
+
+// Live sound in the window: the show's register writes go through a bounded
+// lock-free queue to the audio thread, which owns the chip and starts each
+// write at the sample that matches the moment it was made, plus one fixed
+// latency. The show never waits for it: when the queue is full a write is
+// dropped and counted.
+class AudioOutput final : public OplSink, public AudioControl {
+public:
+    // Nothing, with a one-line reason in warning, when the host has no audio device.
+    static std::unique_ptr<AudioOutput> open(std::string& warning);
+    ~AudioOutput() override;
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    // timeUs is on the backend's clock: real time since start-up.
+    void oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) override;
+
+    void setMuted(bool muted) override;
+    bool muted() const override;
+    void setVolumePercent(int percent) override;
+    int volumePercent() const;
+    bool startWavCapture(const std::string& path, std::string& error) override;
+    void stopWavCapture() override;
+    bool capturingWav() const override;
+    // Ends a capture and says whether the file was written completely.
+    bool finishWavCapture(std::string& error);
+
+    // Waits, at most maxWaitMs, until every write made so far has been played.
+    void drain(int maxWaitMs);
+
+    // From write to sound, not counting the device's own buffer.
+    double latencyMs() const;
+    std::uint64_t droppedWrites() const;
+    std::uint64_t lateWrites() const;
+
+    struct Impl;
+
+private:
+    explicit AudioOutput(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace rt

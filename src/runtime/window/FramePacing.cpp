@@ -1,0 +1,42 @@
+#include "runtime/window/FramePacing.h"
+
+#include <cstdio>
+
+namespace rt {
+namespace {
+
+// Taken before main runs: the start of the program as near as it can be seen.
+const std::uint64_t programStartUs = monotonicUs();
+
+}  // namespace
+
+void FramePacing::present(const pc::Pc& pc, std::uint64_t monoUs, std::uint64_t limitUs, bool early) {
+    const auto result = presenter_.present(pc, pc::BlinkPhase::at(clock_.showUs(monoUs)), limitUs);
+    const std::uint64_t doneUs = monotonicUs();
+    if (result == WindowPresenter::Result::Unfinished) {
+        // Still due: the next wait goes on with it.
+        ++stats_.heldBack;
+        return;
+    }
+    const std::uint64_t startUs = clock_.startUs();
+    if (!early) {
+        nextFrameUs_ = startUs + ((doneUs - startUs) / kFrameUs + 1) * kFrameUs;
+    } else if (result == WindowPresenter::Result::Shown) {
+        // It stood in for the frame due within the wait; the next one is the frame after.
+        nextFrameUs_ += kFrameUs;
+    }
+    // Found unchanged ahead of its frame, the frame stays open for what the show draws after the wait.
+    if (result != WindowPresenter::Result::Shown) return;
+    if (stats_.presents == 0) stats_.firstFrameUs = doneUs - programStartUs;
+    ++stats_.presents;
+}
+
+void FramePacing::printStats() const {
+    std::fprintf(stderr,
+                 "loader: first picture %.1f ms after start; %llu pictures shown; %llu times drawing stopped to end a "
+                 "Delay on time\n",
+                 stats_.firstFrameUs / 1000.0, static_cast<unsigned long long>(stats_.presents),
+                 static_cast<unsigned long long>(stats_.heldBack));
+}
+
+}  // namespace rt

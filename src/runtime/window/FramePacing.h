@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/pc/Pc.h"
+#include "runtime/window/PresentStats.h"
+#include "runtime/window/ShowClock.h"
+#include "runtime/window/WindowPresenter.h"
+
+namespace rt {
+
+// The VGA's 70 Hz frames in the window: a picture is shown at most once a frame,
+// only when something changed, and never so late that a Delay ends late.
+class FramePacing {
+public:
+    // The VGA's frame: pictures are shown at most this often, on this grid.
+    static constexpr std::uint64_t kFrameUs = 1'000'000'000ull / pc::kFramesPerSecondTimes1000;
+
+    FramePacing(WindowPresenter& presenter, const ShowClock& clock) : presenter_(presenter), clock_(clock) {}
+
+    // early: ahead of the frame it stands for, which falls due before the show can draw again.
+    void present(const pc::Pc& pc, std::uint64_t monoUs, std::uint64_t limitUs = WindowPresenter::kNoLimit,
+                 bool early = false);
+    // A frame is due and the show is busy, not waiting: it gets its picture without a wait.
+    bool presentDue(std::uint64_t monoUs) const {
+        return monoUs >= nextFrameUs_ && monoUs - lastWaitEndUs_ >= kBusyShowUs;
+    }
+    bool frameDue(std::uint64_t monoUs) const { return monoUs >= nextFrameUs_; }
+    std::uint64_t nextFrameUs() const { return nextFrameUs_; }
+    // The window's size or contents were lost: the whole picture again, at once.
+    void relayout() {
+        presenter_.relayout();
+        nextFrameUs_ = 0;
+    }
+    void waitEnded(std::uint64_t monoUs) { lastWaitEndUs_ = monoUs; }
+    const PresentStats& stats() const { return stats_; }
+    void printStats() const;
+
+private:
+    // A show that has not waited for this long is busy: it gets its pictures without waiting.
+    static constexpr std::uint64_t kBusyShowUs = 50'000;
+
+    WindowPresenter& presenter_;
+    const ShowClock& clock_;
+    std::uint64_t nextFrameUs_ = 0;  // monotonic
+    std::uint64_t lastWaitEndUs_ = 0;
+    PresentStats stats_;
+};
+
+}  // namespace rt

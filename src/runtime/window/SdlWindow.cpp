@@ -1,0 +1,105 @@
+#include "runtime/window/SdlWindow.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "runtime/display/Scaler.h"
+
+namespace rt {
+namespace {
+
+// The default window: the largest 4:3 within this share of the desktop.
+constexpr int kDesktopSharePercent = 85;
+constexpr int kFallbackWidth = 960;
+constexpr int kFallbackHeight = 720;
+constexpr int kSmallestWidth = 320;
+constexpr int kSmallestHeight = 240;
+
+// The show reads keys, never text, so the X input method SDL opens for the
+// user's locale is of no use to it; in a UTF-8 locale Xlib first parses the
+// whole compose table, which made up half of the start-up. In the C locale it
+// has next to nothing to read. The locale is the environment's again at once.
+bool initVideoInCLocale() {
+    const char* was = std::getenv("LC_ALL");
+    const std::optional<std::string> saved = was != nullptr ? std::optional<std::string>(was) : std::nullopt;
+    setenv("LC_ALL", "C", 1);
+    const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    if (saved) {
+        setenv("LC_ALL", saved->c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
+    return ok;
+}
+
+}  // namespace
+
+std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::string& error) {
+    // The host program handles SIGINT and SIGTERM itself; the window path avoids
+    // software OpenGL, which costs far more than the surface it would stand in for.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (!initVideoInCLocale()) {
+        error = std::string("cannot open a window (no display?): ") + SDL_GetError();
+        return nullptr;
+    }
+    // Without a display SDL falls back on drivers that show nothing; those only when asked for by name.
+    const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        error = "no display to open a window on (DISPLAY is not set)";
+        return nullptr;
+    }
+    std::unique_ptr<SdlWindow> sdl(new SdlWindow());
+    sdl->fullscreen_ = options.fullscreen;
+
+    int width = kFallbackWidth;
+    int height = kFallbackHeight;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const Rect fit = fitFourByThree(usable.w * kDesktopSharePercent / 100, usable.h * kDesktopSharePercent / 100);
+        width = std::max(fit.w, kSmallestWidth);
+        height = std::max(fit.h, kSmallestHeight);
+    }
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    sdl->window_ = SDL_CreateWindow("loader", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (sdl->window_ == nullptr) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    SDL_SetWindowMinimumSize(sdl->window_, kSmallestWidth, kSmallestHeight);
+    sdl->presenter_ = std::make_unique<WindowPresenter>(sdl->window_, options.scaling, options.scanlines);
+    sdl->title_ = "loader";
+    return sdl;
+}
+
+SdlWindow::~SdlWindow() {
+    presenter_.reset();
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void SdlWindow::toggleFullscreen() {
+    fullscreen_ = !fullscreen_;
+    if (SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        std::fprintf(stderr, "loader: cannot switch to %s: %s\n", fullscreen_ ? "full screen" : "a window", SDL_GetError());
+        fullscreen_ = !fullscreen_;
+    }
+}
+
+void SdlWindow::showStates(bool paused, bool muted, bool recording) {
+    std::string wanted = "loader";
+    if (paused) wanted += " [PAUSED]";
+    if (muted) wanted += " [MUTED]";
+    if (recording) wanted += " [REC]";
+    if (wanted == title_) return;
+    title_ = wanted;
+    SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+}  // namespace rt

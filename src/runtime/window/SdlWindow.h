@@ -1,0 +1,37 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "runtime/window/WindowOptions.h"
+#include "runtime/window/WindowPresenter.h"
+
+namespace rt {
+
+// The SDL2 window itself: opened at a 4:3 size that suits the desktop, with its
+// presenter, its title bar and full screen.
+class SdlWindow {
+public:
+    // Nothing, with the reason in error, when the host has no display.
+    static std::unique_ptr<SdlWindow> open(const WindowOptions& options, std::string& error);
+    ~SdlWindow();
+    SdlWindow(const SdlWindow&) = delete;
+    SdlWindow& operator=(const SdlWindow&) = delete;
+
+    WindowPresenter& presenter() { return *presenter_; }
+    void toggleFullscreen();
+    // The title bar: [PAUSED], [MUTED] and [REC] while they hold.
+    void showStates(bool paused, bool muted, bool recording);
+
+private:
+    SdlWindow() = default;
+
+    SDL_Window* window_ = nullptr;
+    std::unique_ptr<WindowPresenter> presenter_;
+    bool fullscreen_ = false;
+    std::string title_;
+};
+
+}  // namespace rt

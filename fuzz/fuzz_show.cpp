@@ -19,6 +19,7 @@
 #include "runtime/dos/KeyScript.h"
 #include "runtime/dos/Machine.h"
 #include "runtime/dos/ProgramExit.h"
+#include "runtime/dos/RunShow.h"
 #include "runtime/capture/Trace.h"
 #include "runtime/display/VgaOutput.h"
 
@@ -66,16 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     rt::Machine machine(backend, config);
     host::Trace trace;
     std::string error;
-    if (traced && trace.open(tracePath, error)) machine.trace = &trace;
-    rt::setMachine(&machine);
+    if (traced && trace.open(tracePath, error)) machine.addObserver(trace);
     show::clearGlobals();
-    int code = rt::kExitNormal;
-    try {
-        machine.startUp();
-        show::runLoader();
-    } catch (const rt::ProgramExit& exit) {
-        code = exit.code;
-    }
+    machine.startUp();
+    const int code = rt::runShow(machine, show::runLoader);
     if (trace.isOpen()) trace.exit(machine.nowMs(), code);
     if ((data[0] & 4) != 0) {
         pc::Image image;

@@ -13,6 +13,7 @@
 #include "runtime/capture/VideoRecorder.h"
 #include "runtime/dos/Machine.h"
 #include "runtime/dos/ProgramExit.h"
+#include "runtime/dos/RunShow.h"
 #include "runtime/headless/HeadlessBackend.h"
 #include "runtime/host/Options.h"
 #include "runtime/host/SoundOutputs.h"
@@ -167,15 +168,8 @@ std::optional<int> Run::openCaptures() {
 }
 
 int Run::play(ShowProgram show) {
-    rt::setMachine(machine_.get());
-    int code = rt::kExitNormal;
-    try {
-        machine_->startUp();
-        show();
-    } catch (const rt::ProgramExit& exit) {
-        code = exit.code;
-    }
-    code = finish(code);
+    machine_->startUp();
+    const int code = finish(rt::runShow(*machine_, show));
     rt::setMachine(nullptr);
     return code;
 }

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/sound/OplSink.h"
-#include "runtime/sound/OplPlayback.h"
 #include "runtime/capture/WavRender.h"
+#include "runtime/sound/OplPlayback.h"
+#include "runtime/sound/OplSink.h"
 
 namespace rt {
 

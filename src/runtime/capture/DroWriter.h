@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "runtime/sound/OplSink.h"
 #include "runtime/capture/OutputFile.h"
+#include "runtime/sound/OplSink.h"
 
 namespace rt {
 

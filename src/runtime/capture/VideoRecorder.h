@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/sound/OplSink.h"
 #include "runtime/capture/VideoEncoder.h"
-#include "runtime/sound/OplRenderer.h"
 #include "runtime/display/PictureTracker.h"
+#include "runtime/sound/OplRenderer.h"
+#include "runtime/sound/OplSink.h"
 
 namespace host {
 

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/sound/OplSink.h"
-#include "runtime/sound/OplRenderer.h"
 #include "runtime/capture/WavWriter.h"
+#include "runtime/sound/OplRenderer.h"
+#include "runtime/sound/OplSink.h"
 
 namespace rt {
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/pc/Pc.h"
-#include "runtime/display/VgaOutput.h"
 #include "runtime/display/Scaler.h"
+#include "runtime/display/VgaOutput.h"
+#include "runtime/pc/Pc.h"
 
 namespace rt {
 

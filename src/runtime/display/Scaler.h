@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/display/VgaOutput.h"
 #include "runtime/display/ScalingMode.h"
+#include "runtime/display/VgaOutput.h"
 
 namespace rt {
 

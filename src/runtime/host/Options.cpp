@@ -116,33 +116,38 @@ bool sharedOutput(const Options& options, std::string& message) {
     return false;
 }
 
-ParseOutcome parseArguments(int argc, const char* const* argv, Options& options, std::string& message) {
-    CLI::App app{"A self-running DOS loader show on an emulated PC.", "loader"};
-    app.set_version_flag("--version", std::string("loader ") + LOADER_VERSION);
-    std::string keys, clock, maxMs, heap;
+// The options' texts as typed, before they are checked and converted.
+struct TypedValues {
+    std::string keys, clock, maxMs, heap, scaling, volume;
     std::vector<std::string> snaps;
+};
+
+void declareOptions(CLI::App& app, Options& options, TypedValues& typed) {
+    app.set_version_flag("--version", std::string("loader ") + LOADER_VERSION);
     app.add_flag("--headless", options.headless, "No window, no sound device, virtual time");
-    app.add_option("--keys", keys, "Scripted keys: MS:KEY,MS:KEY,...")->type_name("SCRIPT");
-    app.add_option("--clock", clock, "Time of day at start-up, for Randomize")->type_name("HH:MM:SS.CC");
+    app.add_option("--keys", typed.keys, "Scripted keys: MS:KEY,MS:KEY,...")->type_name("SCRIPT");
+    app.add_option("--clock", typed.clock, "Time of day at start-up, for Randomize")->type_name("HH:MM:SS.CC");
     app.add_option("--trace", options.tracePath, "Write the event trace to FILE")->type_name("FILE");
     app.add_option("--wav", options.wavPath, "Write the OPL2 output as a WAV file")->type_name("FILE");
     app.add_option("--dro", options.droPath, "Write the OPL2 writes as a DOSBox Raw OPL v2.0 capture")
         ->type_name("FILE");
-    app.add_option("--snap", snaps, "At MS, write what the display shows (.png or .bin)")->type_name("MS:FILE");
-    app.add_option("--max-ms", maxMs, "Stop at the first Delay at or after N ms")->type_name("N");
-    app.add_option("--heap-bytes", heap, "Memory DOS leaves free for the program's heap")->type_name("N");
-    std::string scaling, volume;
-    app.add_option("--scaling", scaling, "How the window enlarges the picture: sharp (default), nearest or smooth")
+    app.add_option("--snap", typed.snaps, "At MS, write what the display shows (.png or .bin)")->type_name("MS:FILE");
+    app.add_option("--max-ms", typed.maxMs, "Stop at the first Delay at or after N ms")->type_name("N");
+    app.add_option("--heap-bytes", typed.heap, "Memory DOS leaves free for the program's heap")->type_name("N");
+    app.add_option("--scaling", typed.scaling, "How the window enlarges the picture: sharp (default), nearest or smooth")
         ->type_name("MODE");
     app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (Alt+Enter or F11 switches)");
     app.add_flag("--scanlines", options.scanlines, "Dark gaps between the VGA's 400 lines, as on its monitor");
     app.add_option("--record", options.recordPath, "Record the show as a video with its sound: .mp4 or .mkv, 960x720, 70 fps")
         ->type_name("FILE");
     app.add_flag("--mute", options.mute, "Start with the sound muted (Ctrl+F8 switches)");
-    app.add_option("--volume", volume, "Sound volume in percent, 0 to 100 (default 100)")->type_name("N");
+    app.add_option("--volume", typed.volume, "Sound volume in percent, 0 to 100 (default 100)")->type_name("N");
     app.add_flag("--stats", options.stats, "At the end, print on stderr how the window presented the pictures");
     app.footer(kKeysHelp);
+}
 
+// Help and version end here with Done; a word the parser does not take is a usage error.
+std::optional<ParseOutcome> readCommandLine(CLI::App& app, int argc, const char* const* argv, std::string& message) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -157,86 +162,117 @@ ParseOutcome parseArguments(int argc, const char* const* argv, Options& options,
         return ParseOutcome::UsageError;
     }
     if (missingValue(app, message)) return ParseOutcome::UsageError;
+    return std::nullopt;
+}
 
+std::optional<SnapshotRequest> parseSnapshot(const std::string& snap, std::string& message) {
+    const auto colon = snap.find(':');
+    const auto timeMs = colon == std::string::npos ? std::nullopt : parseCount(snap.substr(0, colon));
+    if (!timeMs || *timeMs > rt::kLatestScriptMs || colon + 1 >= snap.size()) {
+        message = "--snap: '" + snap + "' is not MS:FILE";
+        return std::nullopt;
+    }
+    SnapshotRequest request;
+    request.timeMs = *timeMs;
+    request.path = snap.substr(colon + 1);
+    if (endsWith(request.path, ".png")) {
+        request.kind = SnapshotKind::Png;
+    } else if (endsWith(request.path, ".bin")) {
+        request.kind = SnapshotKind::Raw;
+    } else {
+        message = "--snap: '" + request.path + "' must end in .png or .bin";
+        return std::nullopt;
+    }
+    return request;
+}
+
+// What the run does and when: the key script, the clock, the end, the snapshots, the heap.
+bool convertRunValues(const CLI::App& app, const TypedValues& typed, Options& options, std::string& message) {
     if (app.count("--keys") != 0) {
         std::string error;
-        auto parsed = rt::parseKeyScript(keys, error);
+        auto parsed = rt::parseKeyScript(typed.keys, error);
         if (!parsed) {
             message = "--keys: " + error;
-            return ParseOutcome::UsageError;
+            return false;
         }
         options.keys = std::move(*parsed);
     }
     if (app.count("--clock") != 0) {
-        options.clockCentiseconds = parseClock(clock);
+        options.clockCentiseconds = parseClock(typed.clock);
         if (!options.clockCentiseconds) {
-            message = "--clock: '" + clock + "' is not HH:MM:SS.CC (HH 00-23, MM and SS 00-59, CC 00-99)";
-            return ParseOutcome::UsageError;
+            message = "--clock: '" + typed.clock + "' is not HH:MM:SS.CC (HH 00-23, MM and SS 00-59, CC 00-99)";
+            return false;
         }
     }
     if (app.count("--max-ms") != 0) {
-        options.maxMs = parseCount(maxMs);
+        options.maxMs = parseCount(typed.maxMs);
         if (!options.maxMs) {
-            message = "--max-ms: '" + maxMs + "' is not a whole number of milliseconds";
-            return ParseOutcome::UsageError;
+            message = "--max-ms: '" + typed.maxMs + "' is not a whole number of milliseconds";
+            return false;
         }
     }
     if (app.count("--heap-bytes") != 0) {
-        const auto bytes = parseCount(heap);
+        const auto bytes = parseCount(typed.heap);
         if (!bytes || *bytes > 0xFFFFFFFFu) {
-            message = "--heap-bytes: '" + heap + "' is not a whole number of bytes";
-            return ParseOutcome::UsageError;
+            message = "--heap-bytes: '" + typed.heap + "' is not a whole number of bytes";
+            return false;
         }
         options.heapBytes = static_cast<std::uint32_t>(*bytes);
     }
-    for (const std::string& snap : snaps) {
-        const auto colon = snap.find(':');
-        const auto timeMs = colon == std::string::npos ? std::nullopt : parseCount(snap.substr(0, colon));
-        if (!timeMs || *timeMs > rt::kLatestScriptMs || colon + 1 >= snap.size()) {
-            message = "--snap: '" + snap + "' is not MS:FILE";
-            return ParseOutcome::UsageError;
-        }
-        SnapshotRequest request;
-        request.timeMs = *timeMs;
-        request.path = snap.substr(colon + 1);
-        if (endsWith(request.path, ".png")) {
-            request.kind = SnapshotKind::Png;
-        } else if (endsWith(request.path, ".bin")) {
-            request.kind = SnapshotKind::Raw;
-        } else {
-            message = "--snap: '" + request.path + "' must end in .png or .bin";
-            return ParseOutcome::UsageError;
-        }
-        options.snapshots.push_back(request);
+    for (const std::string& snap : typed.snaps) {
+        auto request = parseSnapshot(snap, message);
+        if (!request) return false;
+        options.snapshots.push_back(std::move(*request));
     }
+    return true;
+}
+
+// How the window shows and sounds.
+bool convertWindowValues(const CLI::App& app, const TypedValues& typed, Options& options, std::string& message) {
     if (app.count("--scaling") != 0) {
-        const auto mode = parseScaling(scaling);
+        const auto mode = parseScaling(typed.scaling);
         if (!mode) {
-            message = "--scaling: '" + scaling + "' is not one of sharp, nearest, smooth";
-            return ParseOutcome::UsageError;
+            message = "--scaling: '" + typed.scaling + "' is not one of sharp, nearest, smooth";
+            return false;
         }
         options.scaling = *mode;
     }
     if (app.count("--volume") != 0) {
-        const auto percent = parseCount(volume);
+        const auto percent = parseCount(typed.volume);
         if (!percent || *percent > kMostVolumePercent) {
-            message = "--volume: '" + volume + "' is not a whole number from 0 to 100";
-            return ParseOutcome::UsageError;
+            message = "--volume: '" + typed.volume + "' is not a whole number from 0 to 100";
+            return false;
         }
         options.volumePercent = static_cast<int>(*percent);
     }
+    return true;
+}
+
+// The output files' names, each on its own and against each other.
+bool checkOutputNames(const CLI::App& app, const Options& options, std::string& message) {
     if (!options.recordPath.empty() && !endsWith(options.recordPath, ".mp4") && !endsWith(options.recordPath, ".mkv")) {
         message = "--record: '" + options.recordPath + "' must end in .mp4 or .mkv";
-        return ParseOutcome::UsageError;
+        return false;
     }
     for (const auto& [name, path] : {std::pair{"--trace", &options.tracePath}, std::pair{"--wav", &options.wavPath},
                                      std::pair{"--dro", &options.droPath}, std::pair{"--record", &options.recordPath}}) {
         if (app.count(name) != 0 && path->empty()) {
             message = std::string(name) + ": the file name is empty";
-            return ParseOutcome::UsageError;
+            return false;
         }
     }
-    if (sharedOutput(options, message)) return ParseOutcome::UsageError;
+    return !sharedOutput(options, message);
+}
+
+ParseOutcome parseArguments(int argc, const char* const* argv, Options& options, std::string& message) {
+    CLI::App app{"A self-running DOS loader show on an emulated PC.", "loader"};
+    TypedValues typed;
+    declareOptions(app, options, typed);
+    if (const auto outcome = readCommandLine(app, argc, argv, message)) return *outcome;
+    if (!convertRunValues(app, typed, options, message) || !convertWindowValues(app, typed, options, message) ||
+        !checkOutputNames(app, options, message)) {
+        return ParseOutcome::UsageError;
+    }
     return ParseOutcome::Run;
 }
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime/dos/KeyScript.h"
 #include "runtime/capture/Snapshot.h"
 #include "runtime/display/ScalingMode.h"
+#include "runtime/dos/KeyScript.h"
 
 namespace host {
 

@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "runtime/capture/OplTap.h"
-#include "runtime/host/Options.h"
-#include "runtime/window/AudioOutput.h"
 #include "runtime/capture/BackgroundWavRender.h"
 #include "runtime/capture/DroWriter.h"
+#include "runtime/capture/OplTap.h"
 #include "runtime/capture/WavRender.h"
+#include "runtime/host/Options.h"
+#include "runtime/window/AudioOutput.h"
 
 namespace host {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/sound/OplSink.h"
 #include "runtime/sound/Opl2Chip.h"
+#include "runtime/sound/OplSink.h"
 
 namespace rt {
 

@@ -9,10 +9,10 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/sound/OplPlayback.h"
-#include "runtime/sound/Opl2Chip.h"
-#include "runtime/sound/SpscRing.h"
 #include "runtime/capture/WavWriter.h"
+#include "runtime/sound/Opl2Chip.h"
+#include "runtime/sound/OplPlayback.h"
+#include "runtime/sound/SpscRing.h"
 
 namespace rt {
 namespace {

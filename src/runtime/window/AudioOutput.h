@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "runtime/sound/OplSink.h"
 #include "runtime/sound/AudioControl.h"
+#include "runtime/sound/OplSink.h"
 
 namespace rt {
 

@@ -5,11 +5,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/pc/Pc.h"
-#include "runtime/display/VgaOutput.h"
 #include "runtime/display/PictureTracker.h"
 #include "runtime/display/Scaler.h"
 #include "runtime/display/ScalingMode.h"
+#include "runtime/display/VgaOutput.h"
+#include "runtime/pc/Pc.h"
 
 namespace rt {
 

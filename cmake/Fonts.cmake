@@ -9,15 +9,14 @@ endforeach()
 add_executable(psf2cpp tools/psf2cpp.cpp)
 target_link_libraries(psf2cpp PRIVATE ZLIB::ZLIB)
 
-set(FONT_OUT ${CMAKE_BINARY_DIR}/generated)
-# Rows 0-7 of the first 128 glyphs of the 8x9 font are the BIOS 8x8 character set.
-add_custom_command(OUTPUT ${FONT_OUT}/bios_font8x8.cpp
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${FONT_OUT}
-  COMMAND psf2cpp ${CONSOLE_FONTS_DIR}/default8x9.psf.gz ${FONT_OUT}/bios_font8x8.cpp biosFont8x8 128 8
-  DEPENDS psf2cpp ${CONSOLE_FONTS_DIR}/default8x9.psf.gz VERBATIM)
-add_custom_command(OUTPUT ${FONT_OUT}/vga_font8x16.cpp
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${FONT_OUT}
-  COMMAND psf2cpp ${CONSOLE_FONTS_DIR}/default8x16.psf.gz ${FONT_OUT}/vga_font8x16.cpp vgaFont8x16 256 16
-  DEPENDS psf2cpp ${CONSOLE_FONTS_DIR}/default8x16.psf.gz VERBATIM)
-set(LOADER_BIOS_FONT_SOURCE ${FONT_OUT}/bios_font8x8.cpp)
-set(LOADER_VGA_FONT_SOURCE ${FONT_OUT}/vga_font8x16.cpp)
+# loader_font_table(OUT_VAR FONT SYMBOL GLYPHS ROWS): the first GLYPHS glyphs of FONT, ROWS rows
+# each, as a table named SYMBOL; the generated source's path in OUT_VAR. Called in the folder
+# whose target compiles it, as a generated source belongs to one folder's build.
+function(loader_font_table out font symbol glyphs rows)
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/generated/${symbol}.cpp)
+  add_custom_command(OUTPUT ${source}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_CURRENT_BINARY_DIR}/generated
+    COMMAND psf2cpp ${CONSOLE_FONTS_DIR}/${font} ${source} ${symbol} ${glyphs} ${rows}
+    DEPENDS psf2cpp ${CONSOLE_FONTS_DIR}/${font} VERBATIM)
+  set(${out} ${source} PARENT_SCOPE)
+endfunction()

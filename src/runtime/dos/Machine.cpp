@@ -16,6 +16,9 @@ constexpr std::uint32_t kRandomMultiplier = 0x08088405;
 // deadline: the gap is the host's wake-up and presentation latency (the show's own
 // work between two waits takes microseconds here), so waits add up without drift.
 constexpr std::uint64_t kDeadlineSlackUs = 2000;
+// A headless run without --max-ms ends this long after its script's last key: the orbit's
+// last stage and the breakout poll the keyboard between Delays and would run for ever.
+constexpr std::uint64_t kQuietEndMs = 60'000;
 
 }  // namespace
 
@@ -61,6 +64,10 @@ void Machine::endRun(std::string_view reason) {
     for (MachineObserver* observer : observers_) observer->onEnd(nowUs, reason);
     std::fprintf(stderr, "loader: run stopped at %llu ms (%.*s)\n", static_cast<unsigned long long>(t),
                  static_cast<int>(reason.size()), reason.data());
+    if (config_.keys.empty() && reason == "no-key") {
+        std::fprintf(stderr, "loader: the show waits for a key at the warning; script the keys, for example "
+                             "--keys 100:enter,33000:space,40000:a\n");
+    }
     throw ProgramExit{kExitStopped};
 }
 
@@ -117,7 +124,12 @@ std::uint8_t Machine::readKey() {
 void Machine::delay(std::uint16_t ms) {
     beginCall();
     const std::uint64_t now = backend_.nowUs();
-    if (config_.maxMs && now / 1000 >= *config_.maxMs) endRun("max-ms");
+    if (config_.maxMs) {
+        if (now / 1000 >= *config_.maxMs) endRun("max-ms");
+    } else if (!backend_.clockRunsByItself() && nextKey_ == config_.keys.size()) {
+        const std::uint64_t lastKeyMs = config_.keys.empty() ? 0 : config_.keys.back().timeMs;
+        if (now / 1000 >= lastKeyMs + kQuietEndMs) endRun("no-key");
+    }
     ++delayCalls;
     for (MachineObserver* observer : observers_) observer->onDelay(pc, delayCalls, now, ms);
     if (ms == 0) return;

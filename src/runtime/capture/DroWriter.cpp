@@ -36,7 +36,7 @@ bool DroWriter::open(const std::string& path, std::string& error) {
     spill_ = std::tmpfile();
     if (spill_ == nullptr) {
         file_.discard();
-        error = "cannot write " + path + ": no room for a temporary file";
+        error = "cannot write " + host::shownName(path) + ": no room for a temporary file";
         return false;
     }
     pairs_.reserve(kSpillChunkBytes);
@@ -124,11 +124,11 @@ bool DroWriter::finish(std::uint64_t endUs, std::string& error) {
     const std::string path = file_.path();
     if (spillFailed_ || copied != pairCount_ * 2) {
         file_.discard();
-        error = "could not write " + path;
+        error = "could not write " + host::shownName(path);
         return false;
     }
     if (!file_.commit()) {
-        error = "could not write " + path;
+        error = "could not write " + host::shownName(path);
         return false;
     }
     if (dropped_ != 0) error = path + ": " + std::to_string(dropped_) + " writes to registers past the codemap's room were left out";

@@ -1,32 +1,116 @@
 #include "runtime/capture/OutputFile.h"
 
-#include <cerrno>
-#include <cstring>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
 namespace host {
+namespace {
+
+// Where the bytes for path go, found before anything is opened.
+struct Destination {
+    std::string target;  // the file to replace, symlinks followed
+    bool inPlace = false;
+    bool isDirectory = false;
+};
+
+Destination destinationOf(const std::string& path) {
+    Destination d;
+    d.target = path;
+    struct stat seen {};
+    if (::stat(path.c_str(), &seen) != 0) return d;  // not there yet (or a dangling link): created
+    if (S_ISDIR(seen.st_mode)) {
+        d.isDirectory = true;
+    } else if (!S_ISREG(seen.st_mode)) {
+        d.inPlace = true;
+    } else {
+        struct stat link {};
+        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+            std::error_code ignored;
+            const auto resolved = std::filesystem::canonical(path, ignored);
+            if (!ignored) d.target = resolved.string();
+        }
+    }
+    return d;
+}
+
+// ".NAME.partPID" beside the target, shortened (and numbered, so two stay apart) when the
+// full form would make a legal name too long.
+std::string temporaryFor(const std::string& target) {
+    static std::atomic<unsigned> shortened{0};
+    const auto slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string suffix = ".part" + std::to_string(::getpid());
+    if (1 + base.size() + suffix.size() <= NAME_MAX) return dir + "." + base + suffix;
+    suffix += "-" + std::to_string(shortened++);
+    return dir + "." + base.substr(0, NAME_MAX - 1 - suffix.size()) + suffix;
+}
+
+std::string cannotWrite(const std::string& path, const char* why) {
+    return "cannot write " + shownName(path) + ": " + why;
+}
+
+}  // namespace
+
+std::string shownName(const std::string& path) {
+    std::string line;
+    for (const char ch : path) {
+        const auto byte = static_cast<unsigned char>(ch);
+        if (byte >= 0x20 && byte != 0x7F) {
+            line += ch;
+            continue;
+        }
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+        line += escaped;
+    }
+    return line;
+}
 
 OutputFile::~OutputFile() { discard(); }
+
+bool OutputFile::probe(const std::string& path, std::string& error) {
+    const Destination d = destinationOf(path);
+    if (d.isDirectory) {
+        error = cannotWrite(path, "it is a directory");
+        return false;
+    }
+    if (d.inPlace) {
+        // Opening a FIFO or a device to try it could block or be seen by its reader.
+        if (::access(path.c_str(), W_OK) == 0) return true;
+        error = cannotWrite(path, std::strerror(errno));
+        return false;
+    }
+    OutputFile trial;
+    if (!trial.open(path, error)) return false;
+    trial.discard();
+    return true;
+}
 
 bool OutputFile::open(const std::string& path, std::string& error) {
     discard();
     path_ = path;
+    const Destination d = destinationOf(path);
     // The rename at the end could not replace a directory: say so now, before the run.
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
-        error = "cannot write " + path + ": it is a directory";
+    if (d.isDirectory) {
+        error = cannotWrite(path, "it is a directory");
         return false;
     }
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    temporary_ = dir + "." + base + ".part" + std::to_string(::getpid());
-    file_ = std::fopen(temporary_.c_str(), "wb");
+    temporary_ = d.inPlace ? std::string() : temporaryFor(d.target);
+    target_ = d.target;
+    file_ = std::fopen(d.inPlace ? path.c_str() : temporary_.c_str(), "wb");
     if (file_ == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = cannotWrite(path, std::strerror(errno));
+        temporary_.clear();
         return false;
     }
+    seekable_ = !d.inPlace || ::lseek(::fileno(file_), 0, SEEK_CUR) != -1;
     failed_ = false;
     return true;
 }
@@ -38,7 +122,7 @@ bool OutputFile::write(const void* data, std::size_t size) {
 }
 
 bool OutputFile::writeAt(long position, const void* data, std::size_t size) {
-    if (file_ == nullptr) return false;
+    if (file_ == nullptr || !seekable_) return false;
     const long here = std::ftell(file_);
     if (std::fseek(file_, position, SEEK_SET) != 0) failed_ = true;
     write(data, size);
@@ -48,10 +132,13 @@ bool OutputFile::writeAt(long position, const void* data, std::size_t size) {
 
 bool OutputFile::commit() {
     if (file_ == nullptr) return false;
-    if (std::fflush(file_) != 0 || ::fsync(::fileno(file_)) != 0) failed_ = true;
+    if (std::fflush(file_) != 0) failed_ = true;
+    // A device or a pipe has nothing to sync, and may say so with an error.
+    if (!temporary_.empty() && ::fsync(::fileno(file_)) != 0) failed_ = true;
     if (std::fclose(file_) != 0) failed_ = true;
     file_ = nullptr;
-    if (!failed_ && std::rename(temporary_.c_str(), path_.c_str()) != 0) failed_ = true;
+    if (temporary_.empty()) return !failed_;
+    if (!failed_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) failed_ = true;
     if (failed_) std::remove(temporary_.c_str());
     return !failed_;
 }
@@ -60,7 +147,7 @@ void OutputFile::discard() {
     if (file_ == nullptr) return;
     std::fclose(file_);
     file_ = nullptr;
-    std::remove(temporary_.c_str());
+    if (!temporary_.empty()) std::remove(temporary_.c_str());
 }
 
 }  // namespace host

@@ -8,6 +8,9 @@ namespace host {
 // A file written under a temporary name beside its destination and renamed
 // into place by commit(), so an interrupted run never leaves a truncated file
 // under the requested name. Dropped without commit, the temporary goes away.
+// A symlink is followed: the file it names is the one replaced. What is not a
+// regular file (a device, a FIFO, /dev/stdout on a pipe) is written in place and
+// never renamed over.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -15,14 +18,20 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    // Whether path could be written, without touching what is there: for a check before the run.
+    static bool probe(const std::string& path, std::string& error);
+
     // Opens the temporary file; false with a message in error when it cannot be written.
     bool open(const std::string& path, std::string& error);
     bool isOpen() const { return file_ != nullptr; }
     std::FILE* get() { return file_; }
     const std::string& path() const { return path_; }
+    // False for a stream written in place (a pipe, a terminal): writeAt cannot go back there.
+    bool seekable() const { return seekable_; }
 
     bool write(const void* data, std::size_t size);
-    // Writes at an absolute position (for headers filled in at the end).
+    // Writes at an absolute position (for headers filled in at the end); on a stream that
+    // cannot seek it does nothing and says false, without failing the file.
     bool writeAt(long position, const void* data, std::size_t size);
     // Flushes, closes and renames; false (and the temporary removed) if any write failed.
     bool commit();
@@ -31,8 +40,13 @@ public:
 private:
     std::FILE* file_ = nullptr;
     std::string path_;
-    std::string temporary_;
+    std::string target_;     // path with its symlinks followed
+    std::string temporary_;  // empty when written in place
     bool failed_ = false;
+    bool seekable_ = true;
 };
+
+// A file name as one line of a message: control characters as \xNN.
+std::string shownName(const std::string& path);
 
 }  // namespace host

@@ -16,7 +16,7 @@ bool writePng(const pc::Image& image, const std::string& path, std::string& erro
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (info == nullptr) {
         png_destroy_write_struct(&png, nullptr);
-        error = "cannot write " + path + ": out of memory";
+        error = "cannot write " + shownName(path) + ": out of memory";
         return false;
     }
     std::vector<png_bytep> rows(static_cast<std::size_t>(image.height));
@@ -25,7 +25,7 @@ bool writePng(const pc::Image& image, const std::string& path, std::string& erro
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = "cannot write " + path;
+        error = "cannot write " + shownName(path);
         return false;
     }
     png_init_io(png, file.get());
@@ -36,7 +36,7 @@ bool writePng(const pc::Image& image, const std::string& path, std::string& erro
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     if (!file.commit()) {
-        error = "cannot write " + path;
+        error = "cannot write " + shownName(path);
         return false;
     }
     return true;

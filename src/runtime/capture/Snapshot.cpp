@@ -20,7 +20,7 @@ bool writeSnapshot(const pc::Pc& pc, std::uint64_t timeUs, const SnapshotRequest
         file.write(pc.text.bytes.data(), pc.text.bytes.size());
     }
     if (!file.commit()) {
-        error = "cannot write " + request.path;
+        error = "cannot write " + shownName(request.path);
         return false;
     }
     return true;

@@ -11,7 +11,10 @@ void SnapshotTaker::takeDueBy(const pc::Pc& pc, std::uint64_t limitUs, std::uint
         request.taken = true;
         ++taken_;
         std::string error;
-        if (!writeSnapshot(pc, nowUs, request, error)) std::fprintf(stderr, "loader: %s\n", error.c_str());
+        if (!writeSnapshot(pc, nowUs, request, error)) {
+            failed_ = true;
+            std::fprintf(stderr, "loader: --snap: %s\n", error.c_str());
+        }
     }
 }
 

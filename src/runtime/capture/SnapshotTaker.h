@@ -19,12 +19,15 @@ public:
     }
     // At the program's end: snapshots whose time the run never reached show the last picture.
     void takeLate(const pc::Pc& pc, std::uint64_t nowUs) { takeDueBy(pc, UINT64_MAX, nowUs); }
+    // A snapshot could not be written (each was reported on stderr).
+    bool failed() const { return failed_; }
 
 private:
     void takeDueBy(const pc::Pc& pc, std::uint64_t limitUs, std::uint64_t nowUs);
 
     std::vector<SnapshotRequest> requests_;
     std::size_t taken_ = 0;
+    bool failed_ = false;
 };
 
 }  // namespace host

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "runtime/capture/OutputFile.h"
 #include "runtime/display/Scaler.h"
 
 extern char** environ;
@@ -131,7 +132,7 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
     // Fail here, before the show, when the folder cannot take the files.
     sound_ = std::fopen(soundFile_.c_str(), "wb");
     if (sound_ == nullptr) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
+        error = "cannot write " + shownName(path) + ": " + std::strerror(errno);
         return false;
     }
     // A dead encoder shows up as a failed write, not as the end of the program.
@@ -219,7 +220,7 @@ void VideoEncoder::finishProcess() {
         return;
     }
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
-        error_ = "cannot write " + path_ + ": " + std::strerror(errno);
+        error_ = "cannot write " + shownName(path_) + ": " + std::strerror(errno);
         removeTemporaries();
         return;
     }

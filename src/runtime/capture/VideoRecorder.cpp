@@ -30,9 +30,7 @@ bool VideoRecorder::check(const std::string& path, std::string& error, int& exit
         error = "'" + path + "' must end in .mp4 or .mkv";
         return false;
     }
-    OutputFile probe;
-    if (!probe.open(path, error)) return false;
-    probe.discard();
+    if (!OutputFile::probe(path, error)) return false;
     std::string program;
     if (!VideoEncoder::findFfmpeg(program, error)) {
         exitCode = 1;
@@ -100,7 +98,7 @@ bool VideoRecorder::finishAll() {
     for (auto& encoder : closing_) {
         std::string error;
         if (encoder->wait(error)) {
-            std::fprintf(stderr, "loader: wrote %s\n", encoder->path().c_str());
+            std::fprintf(stderr, "loader: wrote %s\n", shownName(encoder->path()).c_str());
         } else {
             std::fprintf(stderr, "loader: %s\n", error.c_str());
             allWritten = false;

@@ -29,9 +29,11 @@ bool WavWriter::open(const std::string& path, std::string& error) {
     if (!file_.open(path, error)) return false;
     samples_ = 0;
     truncated_ = false;
+    // A stream that cannot go back for the sizes (a pipe) gets the largest ones, as streamed WAVs do.
+    const std::uint32_t unknownSize = file_.seekable() ? 0 : 0xFFFFFFFF;
     std::array<std::uint8_t, kHeaderBytes> header{};
     std::copy_n("RIFF", 4, header.begin());
-    put32(&header[4], 36);
+    put32(&header[4], file_.seekable() ? 36 : unknownSize);
     std::copy_n("WAVEfmt ", 8, header.begin() + 8);
     put32(&header[16], 16);  // size of the format block
     put16(&header[20], 1);   // PCM
@@ -41,7 +43,7 @@ bool WavWriter::open(const std::string& path, std::string& error) {
     put16(&header[32], 2);                     // bytes per frame
     put16(&header[34], 16);                    // bits per sample
     std::copy_n("data", 4, header.begin() + 36);
-    put32(&header[40], 0);
+    put32(&header[40], unknownSize);
     return file_.write(header.data(), header.size());
 }
 
@@ -67,10 +69,10 @@ bool WavWriter::commit(std::string& error) {
     file_.writeAt(kDataSizeAt, field.data(), field.size());
     const std::string path = file_.path();
     if (!file_.commit()) {
-        error = "could not write " + path;
+        error = "could not write " + host::shownName(path);
         return false;
     }
-    if (truncated_) error = path + " ends after " + std::to_string(kMaxSamples) + " samples, the most a WAV file holds";
+    if (truncated_) error = host::shownName(path) + " ends after " + std::to_string(kMaxSamples) + " samples, the most a WAV file holds";
     return true;
 }
 

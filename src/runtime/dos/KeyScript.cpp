@@ -78,7 +78,7 @@ std::optional<std::vector<ScriptedKey>> parseKeyScript(std::string_view script, 
             return std::nullopt;
         }
         if (timeMs > kLatestScriptMs) {
-            error = "key script item " + shown + " has a time past " + std::to_string(kLatestScriptMs) + " ms";
+            error = "key script item " + shown + " has a time past " + std::to_string(kLatestScriptMs) + " ms (115 days)";
             return std::nullopt;
         }
         const auto key = keyByName(item.substr(colon + 1));

@@ -15,7 +15,9 @@ struct BiosKey {
 };
 
 // The latest time a script may name: times are kept in microseconds on 64 bits.
-inline constexpr std::uint64_t kLatestScriptMs = UINT64_MAX / 1000;
+// The latest moment a script, a snapshot or --max-ms may name: 10^10 ms, about 115 days.
+// Later ones could never be reached, and their microseconds would not fit the clock.
+inline constexpr std::uint64_t kLatestScriptMs = 10'000'000'000;
 
 struct ScriptedKey {
     std::uint64_t timeMs = 0;

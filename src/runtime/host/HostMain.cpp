@@ -33,19 +33,13 @@ std::uint32_t localTimeCentiseconds() {
                                       now.tv_nsec / 10'000'000);
 }
 
-// Fails early, before the show, when an output's file could not be written.
-bool probeWritable(const std::string& path, std::string& error) {
-    OutputFile probe;
-    if (!probe.open(path, error)) return false;
-    probe.discard();
-    return true;
-}
-
+// One line on stderr, whatever bytes the message names.
 void report(const char* prefix, const std::string& message) {
+    const std::string line = shownName(message);
     if (prefix[0] == '\0') {
-        std::fprintf(stderr, "loader: %s\n", message.c_str());
+        std::fprintf(stderr, "loader: %s\n", line.c_str());
     } else {
-        std::fprintf(stderr, "loader: %s: %s\n", prefix, message.c_str());
+        std::fprintf(stderr, "loader: %s: %s\n", prefix, line.c_str());
     }
 }
 
@@ -53,14 +47,14 @@ void report(const char* prefix, const std::string& message) {
 std::optional<int> checkOutputs(const Options& options) {
     std::string message;
     for (const auto& snap : options.snapshots) {
-        if (!probeWritable(snap.path, message)) {
+        if (!OutputFile::probe(snap.path, message)) {
             report("--snap", message);
             return rt::kExitUsage;
         }
     }
     for (const auto& [option, path] : {std::pair{"--trace", &options.tracePath}, std::pair{"--wav", &options.wavPath},
                                        std::pair{"--dro", &options.droPath}}) {
-        if (!path->empty() && !probeWritable(*path, message)) {
+        if (!path->empty() && !OutputFile::probe(*path, message)) {
             report(option, message);
             return rt::kExitUsage;
         }
@@ -178,17 +172,18 @@ int Run::play(ShowProgram show) {
 int Run::finish(int code) {
     rt::Machine& machine = *machine_;
     snapshots_->takeLate(machine.pc, machine.nowUs());
-    // A capture that could not be completed makes a normal end a failure: nothing is lost silently.
-    bool capturesComplete = sound_.finish(machine.nowUs());
+    bool capturesComplete = !snapshots_->failed();
+    capturesComplete = sound_.finish(machine.nowUs()) && capturesComplete;
     if (recorder_.recording()) recorder_.stop(machine.pc, machine.nowUs());
     capturesComplete = recorder_.finishAll() && capturesComplete;
     if (window_ != nullptr && options_.stats) window_->printStats();
-    if (!capturesComplete && code == rt::kExitNormal) code = rt::kExitHostFailure;
+    // A capture that could not be completed is a failure whatever else ended the run: nothing is lost silently.
+    if (!capturesComplete) code = rt::kExitHostFailure;
     if (trace_.isOpen()) {
         trace_.exit(machine.nowMs(), code);
         if (!trace_.commit()) {
-            std::fprintf(stderr, "loader: could not write %s\n", options_.tracePath.c_str());
-            if (code == rt::kExitNormal) code = rt::kExitHostFailure;
+            report("--trace", "could not write " + shownName(options_.tracePath));
+            code = rt::kExitHostFailure;
         }
     }
     return code;
@@ -199,8 +194,11 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     switch (parseOptions(argc, argv, options, message)) {
         case ParseOutcome::Done: return rt::kExitNormal;
         case ParseOutcome::UsageError:
-            std::fprintf(stderr, "loader: %s\nRun 'loader --help' for the options.\n", message.c_str());
+            std::fprintf(stderr, "loader: %s\n", message.c_str());
             return rt::kExitUsage;
+        case ParseOutcome::OutputFailed:
+            std::fprintf(stderr, "loader: %s\n", message.c_str());
+            return rt::kExitHostFailure;
         case ParseOutcome::Run: break;
     }
     return std::nullopt;
@@ -209,6 +207,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
 }  // namespace
 
 int hostMain(int argc, const char* const* argv, ShowProgram show) {
+    openClosedStandardDescriptors();
     Options options;
     if (const auto code = parseCommandLine(argc, argv, options)) return *code;
     if (const auto code = checkOutputs(options)) return *code;

@@ -3,10 +3,14 @@
 #include <CLI/CLI.hpp>
 
 #include <charconv>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
 #include <iostream>
+
+#include "runtime/capture/OutputFile.h"
 
 namespace host {
 namespace {
@@ -48,21 +52,6 @@ std::optional<rt::ScalingMode> parseScaling(const std::string& text) {
     return std::nullopt;
 }
 
-// A message is one line on the terminal whatever bytes the user typed.
-std::string oneLine(const std::string& text) {
-    std::string line;
-    for (const char ch : text) {
-        const auto byte = static_cast<unsigned char>(ch);
-        if (byte >= 0x20 && byte != 0x7F) {
-            line += ch;
-            continue;
-        }
-        char escaped[8];
-        std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-        line += escaped;
-    }
-    return line;
-}
 
 }  // namespace
 
@@ -146,30 +135,44 @@ void declareOptions(CLI::App& app, Options& options, TypedValues& typed) {
     app.footer(kKeysHelp);
 }
 
+// Help and version on stdout: Done, or OutputFailed when they could not be written (a full disk).
+ParseOutcome printed(const std::string& text, std::string& message) {
+    std::cout << text << std::flush;
+    if (std::cout) return ParseOutcome::Done;
+    message = std::string("cannot write to the standard output: ") + std::strerror(errno);
+    return ParseOutcome::OutputFailed;
+}
+
 // Help and version end here with Done; a word the parser does not take is a usage error.
 std::optional<ParseOutcome> readCommandLine(CLI::App& app, int argc, const char* const* argv, std::string& message) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
-        std::cout << app.help();
-        return ParseOutcome::Done;
+        return printed(app.help(), message);
     } catch (const CLI::CallForVersion&) {
-        std::cout << "loader " << LOADER_VERSION << "\n";
-        return ParseOutcome::Done;
+        return printed(std::string("loader ") + LOADER_VERSION + "\n", message);
     } catch (const CLI::ParseError& e) {
         // The stray argument is often the value of an option whose own value was left out.
         if (!missingValue(app, message)) message = e.what();
+        message += " (see loader --help)";
         return ParseOutcome::UsageError;
     }
-    if (missingValue(app, message)) return ParseOutcome::UsageError;
+    if (missingValue(app, message)) {
+        message += " (see loader --help)";
+        return ParseOutcome::UsageError;
+    }
     return std::nullopt;
 }
 
 std::optional<SnapshotRequest> parseSnapshot(const std::string& snap, std::string& message) {
     const auto colon = snap.find(':');
     const auto timeMs = colon == std::string::npos ? std::nullopt : parseCount(snap.substr(0, colon));
-    if (!timeMs || *timeMs > rt::kLatestScriptMs || colon + 1 >= snap.size()) {
+    if (!timeMs || colon + 1 >= snap.size()) {
         message = "--snap: '" + snap + "' is not MS:FILE";
+        return std::nullopt;
+    }
+    if (*timeMs > rt::kLatestScriptMs) {
+        message = "--snap: '" + snap + "' has a time past " + std::to_string(rt::kLatestScriptMs) + " ms (115 days)";
         return std::nullopt;
     }
     SnapshotRequest request;
@@ -189,6 +192,10 @@ std::optional<SnapshotRequest> parseSnapshot(const std::string& snap, std::strin
 // What the run does and when: the key script, the clock, the end, the snapshots, the heap.
 bool convertRunValues(const CLI::App& app, const TypedValues& typed, Options& options, std::string& message) {
     if (app.count("--keys") != 0) {
+        if (typed.keys.empty()) {
+            message = "--keys: the key script is empty";
+            return false;
+        }
         std::string error;
         auto parsed = rt::parseKeyScript(typed.keys, error);
         if (!parsed) {
@@ -208,6 +215,10 @@ bool convertRunValues(const CLI::App& app, const TypedValues& typed, Options& op
         options.maxMs = parseCount(typed.maxMs);
         if (!options.maxMs) {
             message = "--max-ms: '" + typed.maxMs + "' is not a whole number of milliseconds";
+            return false;
+        }
+        if (*options.maxMs > rt::kLatestScriptMs) {
+            message = "--max-ms: " + typed.maxMs + " is past " + std::to_string(rt::kLatestScriptMs) + " ms (115 days)";
             return false;
         }
     }
@@ -280,7 +291,7 @@ ParseOutcome parseArguments(int argc, const char* const* argv, Options& options,
 
 ParseOutcome parseOptions(int argc, const char* const* argv, Options& options, std::string& message) {
     const ParseOutcome outcome = parseArguments(argc, argv, options, message);
-    if (outcome == ParseOutcome::UsageError) message = oneLine(message);
+    if (outcome == ParseOutcome::UsageError) message = shownName(message);  // one line on the terminal whatever bytes were typed
     return outcome;
 }
 

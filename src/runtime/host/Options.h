@@ -33,9 +33,10 @@ struct Options {
     std::optional<int> volumePercent;
 };
 
-enum class ParseOutcome { Run, Done, UsageError };
+enum class ParseOutcome { Run, Done, UsageError, OutputFailed };
 
-// Parses argv. Done: help or version was printed. UsageError: message says what is wrong.
+// Parses argv. Done: help or version was printed (OutputFailed: it could not be).
+// UsageError: message says what is wrong, in one line.
 ParseOutcome parseOptions(int argc, const char* const* argv, Options& options, std::string& message);
 
 // "HH:MM:SS.CC" as hundredths of a second since midnight.

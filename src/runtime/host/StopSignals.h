@@ -2,8 +2,13 @@
 
 namespace host {
 
-// SIGINT and SIGTERM ask the program to end cleanly (rt::requestStop).
-// SIGPIPE is ignored, so that a closed stdout or stderr cannot end a run.
+// SIGINT, SIGTERM, SIGHUP (a closed terminal) and SIGQUIT ask the program to end
+// cleanly (rt::requestStop): every capture finished, exit code 255. SIGPIPE is
+// ignored, so that a closed stdout or stderr cannot end a run.
 void installStopSignals();
+
+// A closed standard descriptor is opened on /dev/null, before any output is: a file
+// opened later would otherwise get descriptor 2 and receive the program's messages.
+void openClosedStandardDescriptors();
 
 }  // namespace host

@@ -1,3 +1,5 @@
+// The credits screen: eight lines and a row of asterisks in 80x25 text, a few words
+// highlighted, and every blank made an empty cell for the breakout that plays on it.
 #include "scenes/showcredits.h"
 
 #include "loader/globals/Globals.h"

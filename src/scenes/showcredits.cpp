@@ -2,6 +2,7 @@
 // highlighted, and every blank made an empty cell for the breakout that plays on it.
 #include "scenes/showcredits.h"
 
+#include "graphics/VideoMemory.h"
 #include "loader/globals/Globals.h"
 #include "runtime/dos/Bios.h"
 #include "runtime/dos/Crt.h"
@@ -11,7 +12,6 @@
 namespace show {
 namespace {
 
-constexpr std::uint16_t kTextSegment = 0xB800;
 constexpr std::uint16_t kHiddenCursor = 0x0E00;
 constexpr std::uint8_t kBlank = 0x20;
 constexpr std::uint8_t kEmptyCell = 0x00;

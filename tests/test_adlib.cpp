@@ -88,7 +88,7 @@ TEST_F(Adlib, ToneSelectionPicksTheFirstNoteAboveTheFrequency) {
 }
 
 TEST(AdlibTables, OctaveValuesFollowTheirRule) {
-    for (std::size_t i = show::SBOctaves.first(); i <= show::SBOctaves.last(); ++i) {
+    for (std::size_t i = 1; i <= 84; ++i) {
         const int block = static_cast<int>(i + 10) / 12;
         const int semitone = (static_cast<int>(i) - 2 + 12) % 12;
         const int high = semitone < 6 ? 1 : 2;

@@ -62,7 +62,8 @@ TEST(Console, TakesItsAttributeFromTheCellUnderTheCursorWithoutBlink) {
     HeadlessMachine m;
     m.pc().text.attribute(0, 0) = 0x9E;  // blinking yellow on blue
     m.machine.startUp();
-    WriteLn("hi");
+    Write("hi");
+    WriteLn();
     EXPECT_EQ(m.pc().text.attribute(0, 0), 0x1E);
     EXPECT_EQ(m.pc().text.attribute(1, 0), 0x1E);
 }

@@ -29,23 +29,23 @@ void Play_SB(std::uint8_t N, std::uint8_t M) {
 }
 
 void Init_SB() {
-    Play_SB(0x01, 0x00);
-    Play_SB(0x01, 0x20);
-    Play_SB(0xB0, 0x11);
-    Play_SB(0x04, 0x60);
-    Play_SB(0x04, 0x80);
+    Play_SB(0x01, 0x00);  // 01h test / wave-select enable: all clear
+    Play_SB(0x01, 0x20);  // 01h test / wave-select enable: wave select enabled
+    Play_SB(0xB0, 0x11);  // B0h key-on / block / F-number high, channel 0: key off, block 4
+    Play_SB(0x04, 0x60);  // 04h timer control: timers 1 and 2 masked
+    Play_SB(0x04, 0x80);  // 04h timer control: IRQ reset
 }
 
 void Reset_SB() {
-    Play_SB(0x20, 0x41);
-    Play_SB(0x40, 0x10);
-    Play_SB(0x60, 0xF0);
-    Play_SB(0x80, 0x77);
-    Play_SB(0x23, 0x41);
-    Play_SB(0x43, 0x00);
-    Play_SB(0x63, 0xF0);
-    Play_SB(0x83, 0x77);
-    Play_SB(0xBD, 0x10);
+    Play_SB(0x20, 0x41);  // 20h tremolo / vibrato / sustain / KSR / multiple, operator 1: vibrato, multiple 1
+    Play_SB(0x40, 0x10);  // 40h key scale level / total level, operator 1: total level 16
+    Play_SB(0x60, 0xF0);  // 60h attack rate / decay rate, operator 1: 15, 0
+    Play_SB(0x80, 0x77);  // 80h sustain level / release rate, operator 1: 7, 7
+    Play_SB(0x23, 0x41);  // 23h tremolo / vibrato / sustain / KSR / multiple, operator 2: vibrato, multiple 1
+    Play_SB(0x43, 0x00);  // 43h key scale level / total level, operator 2: total level 0
+    Play_SB(0x63, 0xF0);  // 63h attack rate / decay rate, operator 2: 15, 0
+    Play_SB(0x83, 0x77);  // 83h sustain level / release rate, operator 2: 7, 7
+    Play_SB(0xBD, 0x10);  // BDh tremolo depth / vibrato depth / rhythm: rhythm off, its bass-drum bit idle
 }
 
 void AdlNoSound() {

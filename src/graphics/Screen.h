@@ -4,8 +4,6 @@
 
 namespace show {
 
-inline constexpr std::uint16_t kScreenWidth = 320;
-inline constexpr std::uint16_t kScreenHeight = 200;
 inline constexpr std::uint16_t kPictureBytes = 64000;
 
 // Mode 13h, the off-screen buffer and the show's colours.

@@ -56,6 +56,7 @@ void gameover() {
     smallLine(orSomething, 114);
     smallLine(ellipsis, 115);
     Delay(1000);
+    // Quirk: six columns, one more than the melt leaves unmoved; the right paddle loses columns 314..318 at once.
     ForTo(cy, 314, 319, [] { ForTo(py, 0, 199, [] { Mem(kScreenSegment, pixelOffset(cy, py)) = 0; }); });
     // Quirk: the generator is still unseeded here, so the melt runs the same way every time.
     ForTo(cy, 1, kMeltPasses, [] {

@@ -42,8 +42,11 @@ void counterEvents() {
     }
 }
 
+// Byte by byte, not with Move: no runtime call in between, so the frame's first one already finds the whole logo.
 void drawLogo() {
-    ForTo(w, 0, 49, [] { Move(aqopic[w][0], screenAt(pixelOffset(kLogoLeft, kLogoTop + w)), kLogoDrawnBytes); });
+    ForTo(w, 0, 49, [] {
+        for (int i = 0; i < kLogoDrawnBytes; ++i) Mem(kScreenSegment, pixelOffset(kLogoLeft + i, kLogoTop + w)) = aqopic[w][i];
+    });
 }
 
 void stageAction() {

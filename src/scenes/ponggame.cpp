@@ -97,6 +97,7 @@ void ponggame() {
         fillBanner(true);
         Delay(kBannerMs);
         fillBanner(false);
+        // Quirk: the serve resets the ball but not vy, so a push still running when the last ball was lost carries on.
         sx = kServeColumn;
         sy = static_cast<std::int16_t>(Random(kServeRowRange) + kServeRowBase);
         a = -1;

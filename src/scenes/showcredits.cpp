@@ -1,5 +1,8 @@
+// The credits screen: eight lines and a row of asterisks in 80x25 text, a few words
+// highlighted, and every blank made an empty cell for the breakout that plays on it.
 #include "scenes/showcredits.h"
 
+#include "graphics/VideoMemory.h"
 #include "loader/globals/Globals.h"
 #include "runtime/dos/Bios.h"
 #include "runtime/dos/Crt.h"
@@ -9,7 +12,6 @@
 namespace show {
 namespace {
 
-constexpr std::uint16_t kTextSegment = 0xB800;
 constexpr std::uint16_t kHiddenCursor = 0x0E00;
 constexpr std::uint8_t kBlank = 0x20;
 constexpr std::uint8_t kEmptyCell = 0x00;

@@ -35,6 +35,7 @@ void stepBall(std::uint16_t k) {
         Delay(30);
     } else if (by == -16) {
         ++by;
+        // Quirk: only ball 4 waits, and the whole train stands still for that second.
         if (k == 4) Delay(1000);
     } else if ((by >= -15 && by <= 19) || (by >= 21 && by <= 40)) {
         if (bx == 15 || bx == 79) {

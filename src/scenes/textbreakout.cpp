@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "adlib/Adlib.h"
+#include "graphics/VideoMemory.h"
 #include "loader/globals/Globals.h"
 #include "runtime/dos/Crt.h"
 #include "runtime/dos/System.h"
@@ -13,7 +14,6 @@
 namespace show {
 namespace {
 
-constexpr std::uint16_t kTextSegment = 0xB800;
 constexpr int kColumns = 80;
 constexpr int kCells = 80 * 25;
 constexpr int kPaddleRow = 25;

@@ -14,7 +14,3 @@ inline void GotoXY(std::uint8_t column, std::uint8_t row) { rt::machine().gotoXY
 inline void Write(std::string_view text) { rt::machine().write(text); }
 inline void Write(char ch) { rt::machine().write(std::string_view(&ch, 1)); }
 inline void WriteLn() { rt::machine().writeLn(); }
-inline void WriteLn(std::string_view text) {
-    rt::machine().write(text);
-    rt::machine().writeLn();
-}

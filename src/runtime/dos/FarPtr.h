@@ -6,5 +6,4 @@
 struct FarPtr {
     std::uint16_t seg = 0;
     std::uint16_t ofs = 0;
-    bool operator==(const FarPtr&) const = default;
 };

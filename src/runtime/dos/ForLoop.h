@@ -12,13 +12,3 @@ void ForTo(Counter& counter, long first, long last, Body body) {
         if (value == last) break;
     }
 }
-
-template <typename Counter, typename Body>
-void ForDownTo(Counter& counter, long first, long last, Body body) {
-    if (first < last) return;
-    for (long value = first;; --value) {
-        counter = static_cast<Counter>(value);
-        body();
-        if (value == last) break;
-    }
-}

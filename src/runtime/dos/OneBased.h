@@ -10,6 +10,4 @@ struct OneBased {
 
     constexpr T& operator[](std::size_t index) { return items[index - 1]; }
     constexpr const T& operator[](std::size_t index) const { return items[index - 1]; }
-    static constexpr std::size_t first() { return 1; }
-    static constexpr std::size_t last() { return N; }
 };

@@ -4,6 +4,7 @@
 
 #include "runtime/pc/BiosKeyboard.h"
 #include "runtime/pc/Dac.h"
+#include "runtime/pc/MemoryMap.h"
 #include "runtime/pc/OplBus.h"
 #include "runtime/pc/Segment.h"
 #include "runtime/pc/TextPage.h"
@@ -11,14 +12,6 @@
 namespace pc {
 
 enum class VideoMode : std::uint8_t { Text80x25 = 0x03, Graphics320x200 = 0x13 };
-
-inline constexpr std::uint16_t kGraphicsSegment = 0xA000;
-inline constexpr std::uint16_t kTextSegment = 0xB800;
-// Where DOS puts the program's heap; the off-screen buffer lives there.
-inline constexpr std::uint16_t kHeapSegment = 0x2A3C;
-inline constexpr std::uint16_t kBiosSegment = 0xF000;
-// The BIOS's 8x8 character set for codes 0..127, 8 bytes a character, in ROM at F000h:FA6Eh.
-inline constexpr std::uint16_t kBiosFontOffset = 0xFA6E;
 
 inline constexpr std::uint16_t kOplAddressPort = 0x388;
 inline constexpr std::uint16_t kOplDataPort = 0x389;

@@ -34,7 +34,8 @@ TEST_P(EveryEnding, LeavesWholeCapturesAndNoTemporaries) {
     const Ending& ending = GetParam();
     TempDir dir;
     std::vector<std::string> args{"--headless", "--trace", dir.path("t.txt"), "--wav", dir.path("a.wav"),
-                                  "--dro", dir.path("a.dro"), "--keys", ending.keys};
+                                  "--dro", dir.path("a.dro")};
+    if (!ending.keys.empty()) args.insert(args.end(), {"--keys", ending.keys});
     if (!ending.maxMs.empty()) args.insert(args.end(), {"--max-ms", ending.maxMs});
     const auto run = runLoader(args);
     ASSERT_EQ(run.exitCode, ending.code) << run.err;

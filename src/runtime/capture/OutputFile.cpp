@@ -19,6 +19,10 @@ struct Destination {
     bool isDirectory = false;
 };
 
+// /dev/stdout, /dev/fd/N and /proc/self/fd/N stand for a descriptor the program was given:
+// written in place, whatever file is open behind it.
+bool namesADescriptor(const std::string& path) { return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0; }
+
 Destination destinationOf(const std::string& path) {
     Destination d;
     d.target = path;
@@ -26,7 +30,7 @@ Destination destinationOf(const std::string& path) {
     if (::stat(path.c_str(), &seen) != 0) return d;  // not there yet (or a dangling link): created
     if (S_ISDIR(seen.st_mode)) {
         d.isDirectory = true;
-    } else if (!S_ISREG(seen.st_mode)) {
+    } else if (!S_ISREG(seen.st_mode) || namesADescriptor(path)) {
         d.inPlace = true;
     } else {
         struct stat link {};

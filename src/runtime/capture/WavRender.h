@@ -19,7 +19,8 @@ public:
     bool finish(std::uint64_t endUs, std::string& error);
 
 private:
-    void renderTo(std::uint64_t sample);
+    // Renders up to sample unless more than stopsAllowed stop requests have come.
+    void renderTo(std::uint64_t sample, int stopsAllowed);
 
     OplRenderer renderer_;
     WavWriter wav_;

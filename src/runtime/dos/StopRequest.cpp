@@ -5,11 +5,14 @@
 namespace rt {
 namespace {
 
-volatile std::sig_atomic_t stopFlag = 0;
+volatile std::sig_atomic_t requests = 0;
 
 }  // namespace
 
-bool stopRequested() { return stopFlag != 0; }
-void requestStop() { stopFlag = 1; }
+bool stopRequested() { return requests != 0; }
+int stopRequests() { return requests; }
+void requestStop() {
+    if (requests < 1000) requests = requests + 1;
+}
 
 }  // namespace rt

@@ -1,6 +1,8 @@
 #include "runtime/host/Options.h"
 
 #include <CLI/CLI.hpp>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <charconv>
 #include <cerrno>
@@ -81,7 +83,37 @@ bool missingValue(const CLI::App& app, std::string& message) {
     return false;
 }
 
-// Two captures into one file would leave only the one renamed into place last.
+// Where an output's bytes end up: the file itself when it is there, else the path it will have.
+struct Place {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool discards = false;  // the null device: any number of outputs may go there
+    std::filesystem::path resolved;
+};
+
+Place placeOf(const std::string& path) {
+    Place place;
+    struct stat seen {};
+    if (::stat(path.c_str(), &seen) == 0) {
+        place.exists = true;
+        place.device = seen.st_dev;
+        place.inode = seen.st_ino;
+        place.discards = S_ISCHR(seen.st_mode) && seen.st_rdev == makedev(1, 3);
+    }
+    std::error_code ignored;
+    place.resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
+    return place;
+}
+
+bool samePlace(const Place& a, const Place& b) {
+    if (a.discards && b.discards) return false;
+    if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
+    return a.resolved == b.resolved;
+}
+
+// Two captures into one file would leave only the one renamed into place last, or a mix of both;
+// however the two names are spelled (symlinks, "..", "./").
 bool sharedOutput(const Options& options, std::string& message) {
     std::vector<std::pair<std::string, std::string>> outputs;
     for (const auto& [name, path] : {std::pair{"--trace", &options.tracePath}, std::pair{"--wav", &options.wavPath},
@@ -89,14 +121,12 @@ bool sharedOutput(const Options& options, std::string& message) {
         if (!path->empty()) outputs.emplace_back(name, *path);
     }
     for (const auto& snap : options.snapshots) outputs.emplace_back("--snap", snap.path);
-    const auto place = [](const std::string& path) {
-        std::error_code ignored;
-        return std::filesystem::absolute(path, ignored).lexically_normal();
-    };
+    std::vector<Place> places;
+    for (const auto& output : outputs) places.push_back(placeOf(output.second));
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         for (std::size_t j = i + 1; j < outputs.size(); ++j) {
             if (outputs[i].first == "--snap" && outputs[j].first == "--snap") continue;
-            if (place(outputs[i].second) == place(outputs[j].second)) {
+            if (samePlace(places[i], places[j])) {
                 message = outputs[i].first + " and " + outputs[j].first + " both write " + outputs[j].second;
                 return true;
             }

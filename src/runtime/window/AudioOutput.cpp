@@ -13,6 +13,7 @@
 #include "runtime/sound/Opl2Chip.h"
 #include "runtime/sound/OplPlayback.h"
 #include "runtime/sound/SpscRing.h"
+#include "runtime/window/StderrHold.h"
 
 namespace rt {
 namespace {
@@ -92,6 +93,8 @@ struct AudioOutput::Impl {
 };
 
 std::unique_ptr<AudioOutput> AudioOutput::open(std::string& warning) {
+    // A missing card makes ALSA print lines of its own; the one warning says it all.
+    StderrHold chatter;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         warning = std::string("no audio (") + SDL_GetError() + "); the show runs silently";
         return nullptr;

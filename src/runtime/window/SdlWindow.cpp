@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "runtime/display/Scaler.h"
+#include "runtime/window/StderrHold.h"
 
 namespace rt {
 namespace {
@@ -34,6 +35,24 @@ bool initVideoInCLocale() {
     return ok;
 }
 
+// Why no window could open although SDL started: nothing to show it on.
+std::string noDisplayReason() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (x11 != nullptr && *x11 != '\0') return std::string("cannot reach the display ") + x11 + " (DISPLAY): is its X server running?";
+    if (wayland != nullptr && *wayland != '\0') return std::string("cannot reach the display ") + wayland + " (WAYLAND_DISPLAY)";
+    return "no display to open a window on (DISPLAY is not set)";
+}
+
+// What SDL or the system said while failing, when it said anything, after our own reason.
+std::string heldBack(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+    for (char& ch : text) {
+        if (ch == '\n') ch = ';';
+    }
+    return text.empty() ? text : " (" + text + ")";
+}
+
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::string& error) {
@@ -42,8 +61,9 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    StderrHold chatter;
     if (!initVideoInCLocale()) {
-        error = std::string("cannot open a window (no display?): ") + SDL_GetError();
+        error = std::string("cannot open a window: ") + SDL_GetError() + heldBack(chatter.release());
         return nullptr;
     }
     // Without a display SDL falls back on drivers that show nothing; those only when asked for by name.
@@ -51,9 +71,10 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     const char* asked = std::getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || driver != asked)) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        error = "no display to open a window on (DISPLAY is not set)";
+        error = noDisplayReason();
         return nullptr;
     }
+    chatter.release();
     std::unique_ptr<SdlWindow> sdl(new SdlWindow());
     sdl->fullscreen_ = options.fullscreen;
 

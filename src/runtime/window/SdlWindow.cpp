@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "runtime/display/Scaler.h"
+#include "runtime/window/LostDisplay.h"
 #include "runtime/window/StderrHold.h"
 
 namespace rt {
@@ -94,6 +95,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
         return nullptr;
     }
     SDL_SetWindowMinimumSize(sdl->window_, kSmallestWidth, kSmallestHeight);
+    watchForLostDisplay(sdl->window_);
     sdl->presenter_ = std::make_unique<WindowPresenter>(sdl->window_, options.scaling, options.scanlines);
     sdl->title_ = "loader";
     return sdl;
@@ -101,6 +103,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
 
 SdlWindow::~SdlWindow() {
     presenter_.reset();
+    // With the display gone, the program's end takes the window with it.
+    if (displayLost()) return;
     if (window_ != nullptr) SDL_DestroyWindow(window_);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }

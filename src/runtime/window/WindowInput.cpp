@@ -5,6 +5,7 @@
 #include "runtime/dos/ProgramExit.h"
 #include "runtime/dos/StopRequest.h"
 #include "runtime/window/KeyMap.h"
+#include "runtime/window/LostDisplay.h"
 #include "runtime/window/MonotonicClock.h"
 
 namespace rt {
@@ -66,6 +67,9 @@ void WindowInput::keyDown(pc::Pc& pc, const SDL_Keysym& key) {
 void WindowInput::handle(pc::Pc& pc, const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: throw ProgramExit{kExitBreak};
+        case SDL_SYSWMEVENT:
+            if (isWindowDestroyed(event)) throw ProgramExit{kExitBreak};
+            break;
         case SDL_WINDOWEVENT:
             switch (event.window.event) {
                 case SDL_WINDOWEVENT_SIZE_CHANGED:

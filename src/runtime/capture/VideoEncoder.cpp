@@ -1,6 +1,7 @@
 #include "runtime/capture/VideoEncoder.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,8 @@
 #include <cstring>
 
 #include "runtime/capture/OutputFile.h"
+#include "runtime/capture/ProgressWatch.h"
+#include "runtime/dos/StopRequest.h"
 #include "runtime/display/Scaler.h"
 
 extern char** environ;
@@ -22,6 +25,8 @@ namespace {
 
 // The show stops at this many frames ahead of the encoder (pictures are shared, so this is cheap).
 constexpr std::size_t kMostQueuedFrames = 64;
+// Waiting on ffmpeg, the encoder looks this often whether it is stuck.
+constexpr int kLookMs = 50;
 
 bool endsWith(const std::string& text, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
@@ -93,17 +98,45 @@ bool VideoEncoder::spawn(const std::vector<std::string>& args, bool picturesOnSt
         error = "cannot start " + program_ + ": " + std::strerror(status);
         return false;
     }
-    if (picturesOnStdin) pictureFd_ = picturePipe[1];
+    if (picturesOnStdin) {
+        pictureFd_ = picturePipe[1];
+        ::fcntl(pictureFd_, F_SETFL, ::fcntl(pictureFd_, F_GETFL) | O_NONBLOCK);
+    }
     return true;
 }
 
 bool VideoEncoder::waitForChild() {
+    if (child_ <= 0) return false;
+    ProgressWatch watch(child_);
     int status = 0;
-    while (child_ > 0 && ::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    for (;;) {
+        const pid_t done = ::waitpid(child_, &status, WNOHANG);
+        if (done == child_) break;
+        if (done < 0 && errno != EINTR) {
+            child_ = -1;
+            return false;
+        }
+        if (watch.stuck()) {
+            stopChild();
+            return false;
+        }
+        ::poll(nullptr, 0, kLookMs);
     }
-    const bool ran = child_ > 0;
     child_ = -1;
-    return ran && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void VideoEncoder::stopChild() {
+    // Its own process group: ffmpeg and anything it started.
+    ::kill(-child_, SIGKILL);
+    int status = 0;
+    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+    child_ = -1;
+    std::lock_guard lock(mutex_);
+    if (error_.empty()) error_ = "ffmpeg stopped responding; " + shownName(path_) + " was not written";
+    failed_ = true;
+    changed_.notify_all();
 }
 
 void VideoEncoder::removeTemporaries() {
@@ -157,8 +190,11 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
 void VideoEncoder::addFrame(std::shared_ptr<const pc::Image> picture, std::vector<std::int16_t> sound) {
     std::unique_lock lock(mutex_);
     if (closing_ || !worker_.joinable()) return;
-    changed_.wait(lock, [this] { return queue_.size() < kMostQueuedFrames || failed_; });
-    if (failed_) return;
+    // The encoder gives up on a stuck ffmpeg by itself; a stop request does not wait for that.
+    while (queue_.size() >= kMostQueuedFrames && !failed_ && !rt::stopRequested()) {
+        changed_.wait_for(lock, std::chrono::milliseconds(kLookMs));
+    }
+    if (failed_ || queue_.size() >= kMostQueuedFrames) return;
     queue_.push_back({std::move(picture), std::move(sound)});
     changed_.notify_all();
 }
@@ -176,14 +212,23 @@ bool VideoEncoder::wait(std::string& error) {
 }
 
 bool VideoEncoder::writePicture(const std::uint8_t* picture, std::size_t bytes) {
+    ProgressWatch watch(child_);
     while (bytes > 0) {
         const ssize_t n = ::write(pictureFd_, picture, bytes);
-        if (n < 0) {
-            if (errno == EINTR) continue;
+        if (n > 0) {
+            watch.progressed();
+            picture += n;
+            bytes -= static_cast<std::size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        // The pipe is full: ffmpeg is busy, or stuck, which must not hold up the show.
+        if (watch.stuck()) {
+            stopChild();
             return false;
         }
-        picture += n;
-        bytes -= static_cast<std::size_t>(n);
+        pollfd ready{pictureFd_, POLLOUT, 0};
+        ::poll(&ready, 1, kLookMs);
     }
     return true;
 }
@@ -258,7 +303,7 @@ void VideoEncoder::run() {
         if (!writeSound(next.sound) || (next.picture && !writePicture(frame.data(), frame.size()))) {
             std::lock_guard lock(mutex_);
             failed_ = true;
-            error_ = "ffmpeg stopped taking the video for " + path_;
+            if (error_.empty()) error_ = "ffmpeg stopped taking the video for " + shownName(path_);
             changed_.notify_all();
         }
     }

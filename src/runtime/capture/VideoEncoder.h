@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -58,7 +59,9 @@ private:
     bool writeSound(const std::vector<std::int16_t>& sound);
     void finishProcess();
     bool spawn(const std::vector<std::string>& args, bool picturesOnStdin, std::string& error);
+    // Waits for ffmpeg to end, and stops it once it is stuck: false unless it ended well.
     bool waitForChild();
+    void stopChild();
     void removeTemporaries();
 
     std::string path_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "runtime/capture/WavWriter.h"
@@ -15,15 +16,16 @@ class WavRender : public OplSink {
 public:
     bool open(const std::string& path, std::string& error) { return wav_.open(path, error); }
     void oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) override;
-    // Renders up to the run's last moment and completes the file.
+    // Renders up to the run's last moment and completes the file; error: a note when a stop
+    // request cut it short.
     bool finish(std::uint64_t endUs, std::string& error);
 
 private:
-    // Renders up to sample unless more than stopsAllowed stop requests have come.
-    void renderTo(std::uint64_t sample, int stopsAllowed);
+    void renderTo(std::uint64_t sample);
 
     OplRenderer renderer_;
     WavWriter wav_;
+    std::optional<std::uint64_t> cutAtSample_;  // where a stop request cut a render of hours short
 };
 
 }  // namespace rt

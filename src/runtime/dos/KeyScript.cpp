@@ -1,7 +1,9 @@
 #include "runtime/dos/KeyScript.h"
 
 #include <array>
+#include <cctype>
 #include <charconv>
+#include <string>
 
 namespace rt {
 namespace {
@@ -36,7 +38,13 @@ BiosKey printable(char ch) {
 
 }  // namespace
 
-std::optional<BiosKey> keyByName(std::string_view name) {
+std::optional<BiosKey> keyByName(std::string_view typed) {
+    // A name is one of any case ("Enter", "F1"); a single character is itself ('H' is not 'h').
+    std::string lower(typed);
+    if (lower.size() > 1) {
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    const std::string_view name = lower;
     for (const auto& named : kNamedKeys) {
         if (named.name == name) return BiosKey{named.code, false};
     }
@@ -83,7 +91,7 @@ std::optional<std::vector<ScriptedKey>> parseKeyScript(std::string_view script, 
         }
         const auto key = keyByName(item.substr(colon + 1));
         if (!key) {
-            error = "key script item " + shown + " names no key";
+            error = "key script item " + shown + " names no key (" + std::string(kKeyNamesHelp) + ")";
             return std::nullopt;
         }
         if (!keys.empty() && timeMs < keys.back().timeMs) {

@@ -19,6 +19,11 @@ struct BiosKey {
 // Later ones could never be reached, and their microseconds would not fit the clock.
 inline constexpr std::uint64_t kLatestScriptMs = 10'000'000'000;
 
+// What a key script's KEY may be, for messages and the help.
+inline constexpr const char* kKeyNamesHelp =
+    "esc, enter, space, tab, backspace, up, down, left, right, f1 to f10, break, comma, "
+    "or one printable character such as a, H or 7; names in any case";
+
 struct ScriptedKey {
     std::uint64_t timeMs = 0;
     BiosKey key;

@@ -5,14 +5,11 @@
 namespace rt {
 namespace {
 
-volatile std::sig_atomic_t requests = 0;
+volatile std::sig_atomic_t requested = 0;
 
 }  // namespace
 
-bool stopRequested() { return requests != 0; }
-int stopRequests() { return requests; }
-void requestStop() {
-    if (requests < 1000) requests = requests + 1;
-}
+bool stopRequested() { return requested != 0; }
+void requestStop() { requested = 1; }
 
 }  // namespace rt

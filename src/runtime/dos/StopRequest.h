@@ -7,8 +7,5 @@ namespace rt {
 // Safe to make from a signal handler.
 void requestStop();
 bool stopRequested();
-// How many requests came so far: one that comes while the captures are being finished
-// may cut a long finish short.
-int stopRequests();
 
 }  // namespace rt

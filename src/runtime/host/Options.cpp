@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cerrno>
 #include <cstring>
@@ -38,7 +39,8 @@ constexpr std::uint64_t kMostVolumePercent = 100;
 
 constexpr const char* kKeysHelp = R"(Keys in the window:
   Up, Down, Esc, any key  as the show asks for them
-  Ctrl+Break (Ctrl+Pause) end the program (exit 255), as DOS does
+  Ctrl+Break (Ctrl+Pause) end the program (exit 255), as DOS does: at the show's next key read or output
+  Ctrl+F9                 end the program at once (exit 255), every capture finished
   Pause                   freeze the show; the next key goes on (and is not passed on)
   Alt+Enter, F11          full screen or window
   Ctrl+F5                 save the picture as capture/imageNNNN.png
@@ -46,6 +48,14 @@ constexpr const char* kKeysHelp = R"(Keys in the window:
   Ctrl+F7                 start or stop recording a video to capture/videoNNNN.mkv
   Ctrl+F8                 mute or unmute
 Held keys repeat at the PC keyboard's rate (after 500 ms, 30 a second).)";
+
+constexpr const char* kExitCodesHelp = R"(Exit codes:
+  0    the show ran to its end, or ESC at the warning
+  1    the host could not provide what is needed (no display: try --headless), or a capture failed
+  2    a usage error: a bad option or value (nothing is run)
+  124  a headless run stopped by --max-ms, or with no scripted key left to wait for
+  203  the off-screen buffer could not be obtained
+  255  Ctrl-Break, Ctrl+F9, closing the window, SIGINT, SIGTERM, SIGHUP or SIGQUIT)";
 
 std::optional<rt::ScalingMode> parseScaling(const std::string& text) {
     if (text == "sharp") return rt::ScalingMode::Sharp;
@@ -162,7 +172,80 @@ void declareOptions(CLI::App& app, Options& options, TypedValues& typed) {
     app.add_flag("--mute", options.mute, "Start with the sound muted (Ctrl+F8 switches)");
     app.add_option("--volume", typed.volume, "Sound volume in percent, 0 to 100 (default 100)")->type_name("N");
     app.add_flag("--stats", options.stats, "At the end, print on stderr how the window presented the pictures");
-    app.footer(kKeysHelp);
+    app.footer(std::string(kKeysHelp) + "\n\nKey names for --keys: " + rt::kKeyNamesHelp + ".\n\n" + kExitCodesHelp);
+}
+
+// How many single-letter edits turn a into b.
+std::size_t editDistance(const std::string& a, const std::string& b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// " (did you mean --scanlines?)" for a near miss of one of the options, else nothing.
+std::string didYouMean(const CLI::App& app, const std::string& typed) {
+    std::string word = typed;
+    while (!word.empty() && word.front() == '-') word.erase(word.begin());
+    std::string best;
+    std::size_t bestDistance = 3;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            const bool prefix = word.size() >= 3 && name.rfind(word, 0) == 0;
+            const std::size_t distance = prefix ? 1 : editDistance(word, name);
+            if (distance < bestDistance) {
+                bestDistance = distance;
+                best = name;
+            }
+        }
+    }
+    return best.empty() ? std::string() : " (did you mean --" + best + "?)";
+}
+
+// Every word of the command line in our own wording before the parser sees it: an unknown
+// option with its near miss, a value given to a flag, an option given twice, a stray word.
+bool checkWords(const CLI::App& app, int argc, const char* const* argv, std::string& message) {
+    std::vector<std::string> seen;
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.size() < 2 || word[0] != '-') {
+            message = "'" + word + "' is not an option (options start with --; see loader --help)";
+            return false;
+        }
+        const auto equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const CLI::Option* option = name.rfind("--", 0) == 0 ? app.get_option_no_throw(name) : nullptr;
+        if (option == nullptr) {
+            const std::string hint = didYouMean(app, name);
+            message = "unknown option " + name + (hint.empty() ? " (see loader --help)" : hint);
+            return false;
+        }
+        const bool flag = option->get_items_expected_max() == 0;
+        if (flag && equals != std::string::npos) {
+            message = name + " takes no value";
+            return false;
+        }
+        if (name != "--snap" && std::find(seen.begin(), seen.end(), name) != seen.end()) {
+            message = name + " is given twice";
+            return false;
+        }
+        seen.push_back(name);
+        if (!flag && equals == std::string::npos && i + 1 == argc) {
+            message = name + ": the value is missing";
+            return false;
+        }
+        // The value follows, unless it was left out (the next word is an option: said below).
+        if (!flag && equals == std::string::npos && i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) ++i;
+    }
+    return true;
 }
 
 // Help and version on stdout: Done, or OutputFailed when they could not be written (a full disk).
@@ -175,6 +258,7 @@ ParseOutcome printed(const std::string& text, std::string& message) {
 
 // Help and version end here with Done; a word the parser does not take is a usage error.
 std::optional<ParseOutcome> readCommandLine(CLI::App& app, int argc, const char* const* argv, std::string& message) {
+    if (!checkWords(app, argc, argv, message)) return ParseOutcome::UsageError;
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -182,15 +266,11 @@ std::optional<ParseOutcome> readCommandLine(CLI::App& app, int argc, const char*
     } catch (const CLI::CallForVersion&) {
         return printed(std::string("loader ") + LOADER_VERSION + "\n", message);
     } catch (const CLI::ParseError& e) {
-        // The stray argument is often the value of an option whose own value was left out.
-        if (!missingValue(app, message)) message = e.what();
-        message += " (see loader --help)";
+        // What is left for the parser to find is an option whose value was left out.
+        if (!missingValue(app, message)) message = std::string("the command line is not understood: ") + e.what();
         return ParseOutcome::UsageError;
     }
-    if (missingValue(app, message)) {
-        message += " (see loader --help)";
-        return ParseOutcome::UsageError;
-    }
+    if (missingValue(app, message)) return ParseOutcome::UsageError;
     return std::nullopt;
 }
 

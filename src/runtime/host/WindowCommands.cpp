@@ -54,12 +54,13 @@ void WindowCommands::toggleSoundRecording() {
     }
     if (audio_->capturingWav()) {
         audio_->stopWavCapture();
-        std::fprintf(stderr, "loader: sound recording stopped\n");
+        std::fprintf(stderr, "loader: sound recording stopped: %s\n", soundPath_.c_str());
         return;
     }
     std::string path, error;
     if (nextCapturePath(kCaptureFolder, "audio", ".wav", path, error) && audio_->startWavCapture(path, error)) {
         std::fprintf(stderr, "loader: recording sound to %s\n", path.c_str());
+        soundPath_ = path;
         return;
     }
     std::fprintf(stderr, "loader: sound recording: %s\n", error.c_str());

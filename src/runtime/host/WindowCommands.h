@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "runtime/capture/VideoRecorder.h"
 #include "runtime/sound/AudioControl.h"
 #include "runtime/window/HostCommands.h"
@@ -27,6 +29,7 @@ private:
     rt::AudioControl* audio_;
     VideoRecorder& recorder_;
     bool muted_;
+    std::string soundPath_;  // the sound recording under way
 };
 
 }  // namespace host

@@ -7,6 +7,7 @@
 
 #include "runtime/display/Scaler.h"
 #include "runtime/window/LostDisplay.h"
+#include "runtime/window/MonotonicClock.h"
 #include "runtime/window/StderrHold.h"
 
 namespace rt {
@@ -18,6 +19,8 @@ constexpr int kFallbackWidth = 960;
 constexpr int kFallbackHeight = 720;
 constexpr int kSmallestWidth = 320;
 constexpr int kSmallestHeight = 240;
+// The pointer hides after this long without motion.
+constexpr std::uint64_t kPointerIdleUs = 2'000'000;
 
 // The show reads keys, never text, so the X input method SDL opens for the
 // user's locale is of no use to it; in a UTF-8 locale Xlib first parses the
@@ -98,6 +101,11 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     watchForLostDisplay(sdl->window_);
     sdl->presenter_ = std::make_unique<WindowPresenter>(sdl->window_, options.scaling, options.scanlines);
     sdl->title_ = "loader";
+    if (options.fullscreen) {
+        SDL_ShowCursor(SDL_DISABLE);
+        sdl->pointerShown_ = false;
+    }
+    sdl->lastMotionUs_ = monotonicUs();
     return sdl;
 }
 
@@ -115,6 +123,22 @@ void SdlWindow::toggleFullscreen() {
         std::fprintf(stderr, "loader: cannot switch to %s: %s\n", fullscreen_ ? "full screen" : "a window", SDL_GetError());
         fullscreen_ = !fullscreen_;
     }
+    if (fullscreen_) {
+        SDL_ShowCursor(SDL_DISABLE);
+        pointerShown_ = false;
+    }
+}
+
+void SdlWindow::pointerMoved(std::uint64_t monoUs) {
+    lastMotionUs_ = monoUs;
+    if (!pointerShown_) SDL_ShowCursor(SDL_ENABLE);
+    pointerShown_ = true;
+}
+
+void SdlWindow::hideIdlePointer(std::uint64_t monoUs) {
+    if (!pointerShown_ || monoUs - lastMotionUs_ < kPointerIdleUs) return;
+    SDL_ShowCursor(SDL_DISABLE);
+    pointerShown_ = false;
 }
 
 void SdlWindow::showStates(bool paused, bool muted, bool recording) {

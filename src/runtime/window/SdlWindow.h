@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,10 @@ public:
     void toggleFullscreen();
     // The title bar: [PAUSED], [MUTED] and [REC] while they hold.
     void showStates(bool paused, bool muted, bool recording);
+    // The mouse pointer shows while it moves and hides over the picture after a while without
+    // motion, and at once on going full screen.
+    void pointerMoved(std::uint64_t monoUs);
+    void hideIdlePointer(std::uint64_t monoUs);
 
 private:
     SdlWindow() = default;
@@ -32,6 +37,8 @@ private:
     std::unique_ptr<WindowPresenter> presenter_;
     bool fullscreen_ = false;
     std::string title_;
+    bool pointerShown_ = true;
+    std::uint64_t lastMotionUs_ = 0;
 };
 
 }  // namespace rt

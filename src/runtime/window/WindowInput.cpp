@@ -38,6 +38,8 @@ bool WindowInput::hostKey(const pc::Pc& pc, const SDL_Keysym& key) {
         return true;
     }
     if (!ctrl || alt) return false;
+    // At once, as closing the window: not at the show's next key read, as Ctrl-Break is.
+    if (key.scancode == SDL_SCANCODE_F9) throw ProgramExit{kExitBreak};
     std::optional<HostCommand> command;
     switch (key.scancode) {
         case SDL_SCANCODE_F5: command = HostCommand::SaveScreenshot; break;
@@ -85,6 +87,7 @@ void WindowInput::handle(pc::Pc& pc, const SDL_Event& event) {
             if (event.key.repeat == 0) keyDown(pc, event.key.keysym);
             break;
         case SDL_KEYUP: typematic_.release(event.key.keysym.scancode); break;
+        case SDL_MOUSEMOTION: window_.pointerMoved(monotonicUs()); break;
         case SDL_AUDIODEVICEREMOVED:
             if (event.adevice.iscapture == 0 && !toldAudioGone_) {
                 toldAudioGone_ = true;
@@ -106,6 +109,7 @@ void WindowInput::pump(pc::Pc& pc, std::uint64_t monoUs) {
         const auto code = biosKeyFor(static_cast<SDL_Scancode>(*typematic_.key()), SDL_GetModState());
         if (code) pc.keyboard.push(*code);
     }
+    window_.hideIdlePointer(monoUs);
     if (pauseRequested_) runPaused(pc);
     if (commands_ != nullptr) commands_->advance(pc, clock_.nowUs());
     updateTitle();

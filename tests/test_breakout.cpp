@@ -9,10 +9,9 @@
 #include "scenes/textbreakout.h"
 #include "support/HeadlessMachine.h"
 #include "support/RunLoader.h"
-#include "test_adlib_recorder.h"
+#include "support/OplRecorders.h"
 
-using namespace sound_testing;
-using testing_support::HeadlessMachine;
+using namespace testing_support;
 
 namespace {
 

@@ -13,9 +13,8 @@
 #include "scenes/textbreakout.h"
 #include "support/HeadlessMachine.h"
 #include "support/RunLoader.h"
-#include "test_wav_file.h"
+#include "support/WavFile.h"
 
-using namespace sound_testing;
 using namespace testing_support;
 
 extern char** environ;

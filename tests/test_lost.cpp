@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "support/RunLoader.h"
-#include "test_lost_child.h"
+#include "support/CaptureChecks.h"
+#include "support/LoaderChild.h"
 
 using namespace testing_support;
 
@@ -39,10 +40,10 @@ TEST_P(EveryEnding, LeavesWholeCapturesAndNoTemporaries) {
     const auto run = runLoader(args);
     ASSERT_EQ(run.exitCode, ending.code) << run.err;
 
-    EXPECT_EQ(lost::traceProblem(dir.path("t.txt"), ending.code), "");
-    EXPECT_EQ(lost::wavProblem(dir.path("a.wav")), "");
-    EXPECT_EQ(lost::droProblem(dir.path("a.dro")), "");
-    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+    EXPECT_EQ(traceProblem(dir.path("t.txt"), ending.code), "");
+    EXPECT_EQ(wavProblem(dir.path("a.wav")), "");
+    EXPECT_EQ(droProblem(dir.path("a.dro")), "");
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 
     const auto lines = readLines(dir.path("t.txt"));
     ASSERT_FALSE(lines.empty());
@@ -86,7 +87,7 @@ TEST(ExistingCapture, SurvivesAUsageError) {
     args.insert(args.end(), {"--headless", "--keys", "0:esc", "--clock", "24:00:00.00"});
     EXPECT_EQ(runLoader(args).exitCode, 2);
     for (const auto& name : kCaptures) EXPECT_TRUE(holds(dir.path(name), "old " + name)) << name;
-    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 }
 
 TEST(ExistingCapture, IsReplacedByTheCompleteOne) {
@@ -96,8 +97,8 @@ TEST(ExistingCapture, IsReplacedByTheCompleteOne) {
     args.insert(args.end(), {"--headless", "--keys", "0:esc"});
     EXPECT_EQ(runLoader(args).exitCode, 0);
     EXPECT_EQ(readLines(dir.path("t.txt")), std::vector<std::string>{"exit 0 0"});
-    EXPECT_EQ(lost::wavProblem(dir.path("a.wav")), "");
-    EXPECT_EQ(lost::droProblem(dir.path("a.dro")), "");
+    EXPECT_EQ(wavProblem(dir.path("a.wav")), "");
+    EXPECT_EQ(droProblem(dir.path("a.dro")), "");
 }
 
 // A disk that fills up mid-run: the capture cannot be completed, so the old file stays
@@ -109,9 +110,9 @@ TEST(ExistingCapture, SurvivesACaptureThatCouldNotBeCompleted) {
     auto args = captureArgs(dir);
     args.insert(args.end(), {"--headless", "--keys", kToBreakout, "--max-ms", "45000"});
     constexpr rlim_t kFreeBytes = 4000;  // less than any of the three captures needs
-    lost::ChildLimits limits;
+    ChildLimits limits;
     limits.fileSizeBytes = kFreeBytes;
-    lost::Child child(args, scratch.dir(), limits);
+    Child child(args, scratch.dir(), limits);
     ASSERT_TRUE(child.started());
     child.wait();
     const std::string err = child.err();
@@ -119,7 +120,7 @@ TEST(ExistingCapture, SurvivesACaptureThatCouldNotBeCompleted) {
         EXPECT_TRUE(holds(dir.path(name), "old " + name)) << name;
         EXPECT_NE(err.find(dir.path(name)), std::string::npos) << name << " is not named in: " << err;
     }
-    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 }
 
 // stderr read by a program that has already quit (loader ... 2>&1 | head -1): the
@@ -128,15 +129,15 @@ TEST(ClosedStderr, DoesNotCostTheCaptures) {
     TempDir dir, scratch;
     auto args = captureArgs(dir);
     args.insert(args.end(), {"--headless", "--keys", "0:space", "--max-ms", "3000"});
-    lost::ChildLimits limits;
+    ChildLimits limits;
     limits.stderrClosed = true;
-    lost::Child child(args, scratch.dir(), limits);
+    Child child(args, scratch.dir(), limits);
     ASSERT_TRUE(child.started());
     ASSERT_EQ(child.wait(), 124);
-    EXPECT_EQ(lost::traceProblem(dir.path("t.txt"), 124), "");
-    EXPECT_EQ(lost::wavProblem(dir.path("a.wav")), "");
-    EXPECT_EQ(lost::droProblem(dir.path("a.dro")), "");
-    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+    EXPECT_EQ(traceProblem(dir.path("t.txt"), 124), "");
+    EXPECT_EQ(wavProblem(dir.path("a.wav")), "");
+    EXPECT_EQ(droProblem(dir.path("a.dro")), "");
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 }
 
 }  // namespace
@@ -147,9 +148,9 @@ TEST(ExistingCapture, AnIncompleteCaptureTurnsANormalEndIntoAFailure) {
     TempDir scratch;
     auto args = captureArgs(dir);
     args.insert(args.end(), {"--headless", "--keys", "0:esc"});
-    lost::ChildLimits limits;
+    ChildLimits limits;
     limits.fileSizeBytes = 20;  // room for the trace's one line, not for a WAV or DRO header
-    lost::Child child(args, scratch.dir(), limits);
+    Child child(args, scratch.dir(), limits);
     ASSERT_TRUE(child.started());
     EXPECT_EQ(child.wait(), 1);
     EXPECT_EQ(readLines(dir.path("t.txt")), std::vector<std::string>{"exit 0 1"});

@@ -14,7 +14,8 @@
 #include <vector>
 
 #include "support/RunLoader.h"
-#include "test_lost_child.h"
+#include "support/CaptureChecks.h"
+#include "support/LoaderChild.h"
 
 using namespace testing_support;
 
@@ -29,16 +30,16 @@ std::vector<std::string> longRun(const TempDir& dir) {
             "--wav", dir.path("a.wav"), "--dro", dir.path("a.dro")};
 }
 
-std::string temporaryTrace(const TempDir& dir, const lost::Child& child) {
+std::string temporaryTrace(const TempDir& dir, const Child& child) {
     return dir.path(".t.txt.part" + std::to_string(child.pid()));
 }
 
 // Waits until the run has written a good part of its trace; false if it ended first.
-bool waitUntilUnderWay(const TempDir& dir, lost::Child& child, std::uintmax_t traceBytes = kUnderWayBytes) {
+bool waitUntilUnderWay(const TempDir& dir, Child& child, std::uintmax_t traceBytes = kUnderWayBytes) {
     const auto giveUp = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < giveUp) {
         if (child.ended()) return false;
-        if (lost::sizeOf(temporaryTrace(dir, child)).value_or(0) >= traceBytes) return true;
+        if (sizeOf(temporaryTrace(dir, child)).value_or(0) >= traceBytes) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
@@ -48,16 +49,16 @@ class StopSignal : public testing::TestWithParam<int> {};
 
 TEST_P(StopSignal, EndsWith255AndCompleteCaptures) {
     TempDir dir, scratch;
-    lost::Child child(longRun(dir), scratch.dir());
+    Child child(longRun(dir), scratch.dir());
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(waitUntilUnderWay(dir, child)) << child.err();
     child.signal(GetParam());
     ASSERT_EQ(child.wait(), 255) << child.err();
 
-    EXPECT_EQ(lost::traceProblem(dir.path("t.txt"), 255), "");
-    EXPECT_EQ(lost::wavProblem(dir.path("a.wav")), "");
-    EXPECT_EQ(lost::droProblem(dir.path("a.dro")), "");
-    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+    EXPECT_EQ(traceProblem(dir.path("t.txt"), 255), "");
+    EXPECT_EQ(wavProblem(dir.path("a.wav")), "");
+    EXPECT_EQ(droProblem(dir.path("a.dro")), "");
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Headless, StopSignal, testing::Values(SIGINT, SIGTERM),
@@ -82,18 +83,18 @@ TEST(StopSignalWhileRecording, FinishesTheVideo) {
     TempDir dir, scratch;
     auto args = longRun(dir);
     args.insert(args.end(), {"--record", dir.path("v.mkv")});
-    lost::Child child(args, scratch.dir());
+    Child child(args, scratch.dir());
     ASSERT_TRUE(child.started());
     constexpr std::uintmax_t kSomeFrames = 20'000;  // encoding makes the run slow
     ASSERT_TRUE(waitUntilUnderWay(dir, child, kSomeFrames)) << child.err();
     child.signal(SIGTERM);
     ASSERT_EQ(child.wait(), 255) << child.err();
 
-    EXPECT_EQ(lost::traceProblem(dir.path("t.txt"), 255), "");
+    EXPECT_EQ(traceProblem(dir.path("t.txt"), 255), "");
     const auto seconds = videoSeconds(dir.path("v.mkv"));
     ASSERT_TRUE(seconds.has_value()) << child.err();
     EXPECT_GT(*seconds, 0.5);
-    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 }
 
 // The temporaries of a killed run stay where they are: they carry the dead run's
@@ -102,7 +103,7 @@ TEST(StopSignalWhileRecording, FinishesTheVideo) {
 TEST(KilledRun, LeavesTheOldFilesAndOnlyItsTemporaries) {
     TempDir dir, scratch;
     for (const auto& name : {"t.txt", "a.wav", "a.dro"}) std::ofstream(dir.path(name)) << "old " << name;
-    lost::Child child(longRun(dir), scratch.dir());
+    Child child(longRun(dir), scratch.dir());
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(waitUntilUnderWay(dir, child)) << child.err();
     child.signal(SIGKILL);
@@ -112,7 +113,7 @@ TEST(KilledRun, LeavesTheOldFilesAndOnlyItsTemporaries) {
         EXPECT_TRUE(readFile(dir.path(name)) == std::string("old ") + name) << name;
     }
     const std::string pid = std::to_string(child.pid());
-    auto hidden = lost::hiddenFiles(dir.dir());
+    auto hidden = hiddenFiles(dir.dir());
     std::sort(hidden.begin(), hidden.end());
     EXPECT_EQ(hidden, (std::vector<std::string>{".a.dro.part" + pid, ".a.wav.part" + pid, ".t.txt.part" + pid}));
 }

@@ -5,14 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-
 extern char** environ;
 
 namespace testing_support {
+
 RunResult runProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv) {
     TempDir scratch;
     const std::string outPath = scratch.path("out");
@@ -51,31 +47,6 @@ RunResult runLoader(const std::vector<std::string>& args, const std::vector<std:
     std::vector<std::string> command{LOADER_BINARY};
     command.insert(command.end(), args.begin(), args.end());
     return runProgram(command, extraEnv);
-}
-
-TempDir::TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "loader-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    dir_ = pattern;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-}
-
-std::vector<std::string> readLines(const std::string& path) {
-    std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace testing_support

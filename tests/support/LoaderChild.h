@@ -1,7 +1,5 @@
 #pragma once
 
-// The loader as a child process that a test can signal or limit while it runs, and
-// checks that a capture file is whole.
 #include <sys/resource.h>
 #include <sys/types.h>
 
@@ -10,13 +8,14 @@
 #include <string>
 #include <vector>
 
-namespace lost {
+namespace testing_support {
 
 struct ChildLimits {
     std::optional<rlim_t> fileSizeBytes;  // no file may grow past this
     bool stderrClosed = false;            // stderr a pipe whose reader has gone
 };
 
+// The loader as a child process that a test can signal or limit while it runs.
 class Child {
 public:
     // Starts the built loader with these arguments, stdout and stderr into files under
@@ -41,14 +40,4 @@ private:
     std::string errPath_;
 };
 
-// The size of a file, or nothing when it is not there.
-std::optional<std::uintmax_t> sizeOf(const std::string& path);
-// Names in dir that start with a dot: the temporaries of unfinished captures.
-std::vector<std::string> hiddenFiles(const std::string& dir);
-
-// Empty when the file is whole, else what is wrong with it.
-std::string traceProblem(const std::string& path, int exitCode);
-std::string wavProblem(const std::string& path);
-std::string droProblem(const std::string& path);
-
-}  // namespace lost
+}  // namespace testing_support

@@ -101,12 +101,11 @@ TEST(Console, GotoXYOffTheScreenIsIgnored) {
 TEST(Console, CtrlBreakMakesTheNextOutputWriteCaretCAndEnd) {
     HeadlessMachine m(HeadlessMachine::withKeys("0:break"));
     GotoXY(1, 3);
-    try {
+    const int code = m.run([] {
         Write("never");
-        FAIL() << "the program should have ended";
-    } catch (const rt::ProgramExit& exit) {
-        EXPECT_EQ(exit.code, rt::kExitBreak);
-    }
+        ADD_FAILURE() << "the program should have ended";
+    });
+    EXPECT_EQ(code, rt::kExitBreak);
     EXPECT_EQ(m.pc().text.character(0, 2), '^');
     EXPECT_EQ(m.pc().text.character(1, 2), 'C');
     EXPECT_EQ(m.pc().text.character(2, 2), ' ');

@@ -7,8 +7,8 @@
 #include "runtime/capture/SnapshotTaker.h"
 #include "scenes/showcredits.h"
 #include "scenes/textbreakout.h"
+#include "support/Files.h"
 #include "support/HeadlessMachine.h"
-#include "support/RunLoader.h"
 #include "support/OplRecorders.h"
 
 using namespace testing_support;

@@ -7,9 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/RunLoader.h"
 #include "support/CaptureChecks.h"
-#include "support/LoaderChild.h"
+#include "support/Process.h"
 
 using namespace testing_support;
 
@@ -105,20 +104,14 @@ TEST(ExistingCapture, IsReplacedByTheCompleteOne) {
 // as it was, the temporary goes, and the user is told which file was not written.
 TEST(ExistingCapture, SurvivesACaptureThatCouldNotBeCompleted) {
     TempDir dir;
-    TempDir scratch;
     for (const auto& name : kCaptures) writeText(dir.path(name), "old " + name);
     auto args = captureArgs(dir);
     args.insert(args.end(), {"--headless", "--keys", kToBreakout, "--max-ms", "45000"});
     constexpr rlim_t kFreeBytes = 4000;  // less than any of the three captures needs
-    ChildLimits limits;
-    limits.fileSizeBytes = kFreeBytes;
-    Child child(args, scratch.dir(), limits);
-    ASSERT_TRUE(child.started());
-    child.wait();
-    const std::string err = child.err();
+    const RunResult run = runLoader(args, ProcessOptions().withFileSizeLimit(kFreeBytes));
     for (const auto& name : kCaptures) {
         EXPECT_TRUE(holds(dir.path(name), "old " + name)) << name;
-        EXPECT_NE(err.find(dir.path(name)), std::string::npos) << name << " is not named in: " << err;
+        EXPECT_NE(run.err.find(dir.path(name)), std::string::npos) << name << " is not named in: " << run.err;
     }
     EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 }
@@ -126,14 +119,10 @@ TEST(ExistingCapture, SurvivesACaptureThatCouldNotBeCompleted) {
 // stderr read by a program that has already quit (loader ... 2>&1 | head -1): the
 // run's messages go nowhere, and its captures are still written.
 TEST(ClosedStderr, DoesNotCostTheCaptures) {
-    TempDir dir, scratch;
+    TempDir dir;
     auto args = captureArgs(dir);
     args.insert(args.end(), {"--headless", "--keys", "0:space", "--max-ms", "3000"});
-    ChildLimits limits;
-    limits.stderrClosed = true;
-    Child child(args, scratch.dir(), limits);
-    ASSERT_TRUE(child.started());
-    ASSERT_EQ(child.wait(), 124);
+    ASSERT_EQ(runLoader(args, ProcessOptions().withErr(Output::ClosedPipe)).exitCode, 124);
     EXPECT_EQ(traceProblem(dir.path("t.txt"), 124), "");
     EXPECT_EQ(wavProblem(dir.path("a.wav")), "");
     EXPECT_EQ(droProblem(dir.path("a.dro")), "");
@@ -145,13 +134,9 @@ TEST(ClosedStderr, DoesNotCostTheCaptures) {
 // A normal end whose captures could not all be written is not reported as success.
 TEST(ExistingCapture, AnIncompleteCaptureTurnsANormalEndIntoAFailure) {
     TempDir dir;
-    TempDir scratch;
     auto args = captureArgs(dir);
     args.insert(args.end(), {"--headless", "--keys", "0:esc"});
-    ChildLimits limits;
-    limits.fileSizeBytes = 20;  // room for the trace's one line, not for a WAV or DRO header
-    Child child(args, scratch.dir(), limits);
-    ASSERT_TRUE(child.started());
-    EXPECT_EQ(child.wait(), 1);
+    // Room for the trace's one line, not for a WAV or DRO header.
+    EXPECT_EQ(runLoader(args, ProcessOptions().withFileSizeLimit(20)).exitCode, 1);
     EXPECT_EQ(readLines(dir.path("t.txt")), std::vector<std::string>{"exit 0 1"});
 }

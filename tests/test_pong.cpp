@@ -6,7 +6,6 @@
 
 #include "loader/globals/Globals.h"
 #include "scenes/ponggame.h"
-#include "support/RunLoader.h"
 #include "support/HeadlessMachine.h"
 
 using testing_support::HeadlessMachine;

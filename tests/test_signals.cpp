@@ -4,18 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support/RunLoader.h"
 #include "support/CaptureChecks.h"
-#include "support/LoaderChild.h"
+#include "support/Process.h"
 
 using namespace testing_support;
 
@@ -30,12 +28,12 @@ std::vector<std::string> longRun(const TempDir& dir) {
             "--wav", dir.path("a.wav"), "--dro", dir.path("a.dro")};
 }
 
-std::string temporaryTrace(const TempDir& dir, const Child& child) {
+std::string temporaryTrace(const TempDir& dir, const Process& child) {
     return dir.path(".t.txt.part" + std::to_string(child.pid()));
 }
 
 // Waits until the run has written a good part of its trace; false if it ended first.
-bool waitUntilUnderWay(const TempDir& dir, Child& child, std::uintmax_t traceBytes = kUnderWayBytes) {
+bool waitUntilUnderWay(const TempDir& dir, Process& child, std::uintmax_t traceBytes = kUnderWayBytes) {
     const auto giveUp = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < giveUp) {
         if (child.ended()) return false;
@@ -48,8 +46,8 @@ bool waitUntilUnderWay(const TempDir& dir, Child& child, std::uintmax_t traceByt
 class StopSignal : public testing::TestWithParam<int> {};
 
 TEST_P(StopSignal, EndsWith255AndCompleteCaptures) {
-    TempDir dir, scratch;
-    Child child(longRun(dir), scratch.dir());
+    TempDir dir;
+    Process child(loaderCommand(longRun(dir)));
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(waitUntilUnderWay(dir, child)) << child.err();
     child.signal(GetParam());
@@ -68,22 +66,19 @@ INSTANTIATE_TEST_SUITE_P(Headless, StopSignal, testing::Values(SIGINT, SIGTERM),
 
 // What ffprobe makes of a video: its duration in seconds, or nothing if it cannot read it.
 std::optional<double> videoSeconds(const std::string& path) {
-    const std::string command = "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "' 2>/dev/null";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    std::array<char, 64> text{};
-    const bool read = std::fgets(text.data(), text.size(), pipe) != nullptr;
-    if (::pclose(pipe) != 0 || !read) return std::nullopt;
-    return std::atof(text.data());
+    const RunResult probe = runProgram({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path},
+                                       ProcessOptions().withErr(Output::Discard));
+    if (probe.exitCode != 0 || probe.out.empty()) return std::nullopt;
+    return std::atof(probe.out.c_str());
 }
 
 // A recording is fed to the encoder as the run goes; a stop signal still gets a
 // finished video under the requested name.
 TEST(StopSignalWhileRecording, FinishesTheVideo) {
-    TempDir dir, scratch;
+    TempDir dir;
     auto args = longRun(dir);
     args.insert(args.end(), {"--record", dir.path("v.mkv")});
-    Child child(args, scratch.dir());
+    Process child(loaderCommand(args));
     ASSERT_TRUE(child.started());
     constexpr std::uintmax_t kSomeFrames = 20'000;  // encoding makes the run slow
     ASSERT_TRUE(waitUntilUnderWay(dir, child, kSomeFrames)) << child.err();
@@ -101,9 +96,9 @@ TEST(StopSignalWhileRecording, FinishesTheVideo) {
 // process id, and a later run does not remove them, since it cannot tell a dead
 // run's temporary from that of a run still going on beside it.
 TEST(KilledRun, LeavesTheOldFilesAndOnlyItsTemporaries) {
-    TempDir dir, scratch;
+    TempDir dir;
     for (const auto& name : {"t.txt", "a.wav", "a.dro"}) std::ofstream(dir.path(name)) << "old " << name;
-    Child child(longRun(dir), scratch.dir());
+    Process child(loaderCommand(longRun(dir)));
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(waitUntilUnderWay(dir, child)) << child.err();
     child.signal(SIGKILL);

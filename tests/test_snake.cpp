@@ -8,8 +8,8 @@
 #include "graphics/Screen.h"
 #include "loader/globals/Globals.h"
 #include "scenes/snakeintro.h"
-#include "support/RunLoader.h"
 #include "support/HeadlessMachine.h"
+#include "support/Process.h"
 
 using testing_support::HeadlessMachine;
 using testing_support::NoteWaits;

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "runtime/window/AudioOutput.h"
-#include "support/RunLoader.h"
+#include "support/Files.h"
 #include "support/OplRecorders.h"
 #include "support/WavFile.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/CaptureChecks.h"
+#include "support/CaseNames.h"
 #include "support/Process.h"
 
 using namespace testing_support;
@@ -26,7 +27,10 @@ struct Ending {
     const char* endLine;  // the reason of the end line, or nullptr
 };
 
-void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
+void PrintTo(const Ending& ending, std::ostream* os) {
+    *os << ending.name << ": keys " << testing::PrintToString(ending.keys);
+    if (!ending.maxMs.empty()) *os << ", max-ms " << ending.maxMs;
+}
 
 class EveryEnding : public testing::TestWithParam<Ending> {};
 
@@ -65,8 +69,7 @@ const Ending kEndings[] = {
     {"BreakInTheBreakout", kToBreakout + ",45000:break", "", 255, nullptr},
     {"KeyEndsTheBreakout", kToBreakout + ",45000:space", "", 0, nullptr},
 };
-INSTANTIATE_TEST_SUITE_P(Run, EveryEnding, testing::ValuesIn(kEndings),
-                         [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Run, EveryEnding, testing::ValuesIn(kEndings), ByName());
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/CaptureChecks.h"
+#include "support/CaseNames.h"
 #include "support/Process.h"
 
 using namespace testing_support;
@@ -43,14 +44,21 @@ bool waitUntilUnderWay(const TempDir& dir, Process& child, std::uintmax_t traceB
     return false;
 }
 
-class StopSignal : public testing::TestWithParam<int> {};
+struct StopSignalCase {
+    const char* name;
+    int number;
+};
+
+void PrintTo(const StopSignalCase& c, std::ostream* os) { *os << c.name << " (" << c.number << ")"; }
+
+class StopSignal : public testing::TestWithParam<StopSignalCase> {};
 
 TEST_P(StopSignal, EndsWith255AndCompleteCaptures) {
     TempDir dir;
     Process child(loaderCommand(longRun(dir)));
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(waitUntilUnderWay(dir, child)) << child.err();
-    child.signal(GetParam());
+    child.signal(GetParam().number);
     ASSERT_EQ(child.wait(), 255) << child.err();
 
     EXPECT_EQ(traceProblem(dir.path("t.txt"), 255), "");
@@ -59,10 +67,8 @@ TEST_P(StopSignal, EndsWith255AndCompleteCaptures) {
     EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Headless, StopSignal, testing::Values(SIGINT, SIGTERM),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
-                         });
+INSTANTIATE_TEST_SUITE_P(Headless, StopSignal,
+                         testing::Values(StopSignalCase{"SIGINT", SIGINT}, StopSignalCase{"SIGTERM", SIGTERM}), ByName());
 
 // What ffprobe makes of a video: its duration in seconds, or nothing if it cannot read it.
 std::optional<double> videoSeconds(const std::string& path) {

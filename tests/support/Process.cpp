@@ -64,7 +64,7 @@ int exitCodeOf(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 12
 }  // namespace
 
 Process::Process(const std::vector<std::string>& args, const ProcessOptions& options) {
-    const std::vector<std::string> envStrings = childEnvironment(options.env);
+    std::vector<std::string> envStrings = childEnvironment(options.env);
     const std::optional<std::string> path = args.empty() ? std::nullopt : programPath(args[0], envStrings);
     if (!path) {
         std::ofstream(scratch_.path("err")) << "cannot start " << (args.empty() ? "nothing" : args[0]) << ": not found\n";
@@ -74,14 +74,14 @@ Process::Process(const std::vector<std::string>& args, const ProcessOptions& opt
     std::vector<char*> argv;
     for (auto& a : argStrings) argv.push_back(a.data());
     argv.push_back(nullptr);
-    std::vector<std::string> envCopy = envStrings;
     std::vector<char*> envp;
-    for (auto& e : envCopy) envp.push_back(e.data());
+    for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
 
-    if (options.input) std::ofstream(scratch_.path("in"), std::ios::binary) << *options.input;
+    const std::string inputPath = options.input ? scratch_.path("in") : "/dev/null";
+    if (options.input) std::ofstream(inputPath, std::ios::binary) << *options.input;
     const int fds[3] = {
-        ::open(options.input ? scratch_.path("in").c_str() : "/dev/null", O_RDONLY | O_CLOEXEC),
+        ::open(inputPath.c_str(), O_RDONLY | O_CLOEXEC),
         openStream(options.out, scratch_.path("out")),
         openStream(options.err, scratch_.path("err")),
     };
@@ -89,7 +89,9 @@ Process::Process(const std::vector<std::string>& args, const ProcessOptions& opt
     if (pid_ == 0) {
         // In the child: only async-signal-safe calls until exec.
         for (int stream = 0; stream < 3; ++stream) {
-            if (::dup2(fds[stream], stream) < 0) ::_exit(127);
+            // dup2 onto itself would keep close-on-exec.
+            const bool placed = fds[stream] == stream ? ::fcntl(stream, F_SETFD, 0) == 0 : ::dup2(fds[stream], stream) == stream;
+            if (!placed) ::_exit(127);
         }
         // As from a terminal: no signal blocked or ignored, whatever the test runner left.
         sigset_t none;

@@ -62,14 +62,15 @@ public:
     HeadlessMachine(const HeadlessMachine&) = delete;
     HeadlessMachine& operator=(const HeadlessMachine&) = delete;
 
-    // A machine whose key script is the --keys text, stopped as --max-ms stops a run.
+    // A machine whose key script is the --keys text (empty: no keys), stopped as --max-ms stops a run.
     static rt::MachineConfig withKeys(const std::string& script, std::optional<std::uint64_t> maxMs = std::nullopt) {
+        rt::MachineConfig config;
+        config.maxMs = maxMs;
+        if (script.empty()) return config;
         std::string error;
         const auto keys = rt::parseKeyScript(script, error);
         if (!keys) throw std::invalid_argument("key script '" + script + "': " + error);
-        rt::MachineConfig config;
         config.keys = *keys;
-        config.maxMs = maxMs;
         return config;
     }
 

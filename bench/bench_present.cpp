@@ -1,6 +1,7 @@
 // What showing the PC's display costs: the look for changes, the conversion and
 // scaling to the default window size, the upload; and how well Delay keeps time
-// in the window. The window benchmarks need a display (DISPLAY, e.g. Xvfb).
+// in the window. The window benchmarks need a display: bench/loader_bench.sh gives them
+// a private Xvfb.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -33,7 +34,7 @@ rt::WindowBackend* sharedWindow(std::string& error) {
     static std::string openError;
     if (!window && openError.empty()) {
         if (std::getenv("DISPLAY") == nullptr) {
-            openError = "needs a display (DISPLAY)";
+            openError = "needs a display (DISPLAY): run bench/loader_bench.sh";
         } else {
             window = rt::WindowBackend::open(rt::WindowOptions{}, openError);
         }

@@ -7,7 +7,6 @@
 #include "graphics/Screen.h"
 #include "loader/globals/Globals.h"
 #include "loader/Loader.h"
-#include "runtime/dos/ProgramExit.h"
 #include "scenes/gameover.h"
 #include "scenes/orbitdots.h"
 #include "scenes/ponggame.h"
@@ -48,14 +47,14 @@ const SceneRun kOrbit{"11239:space", orbit, 3800};
 
 void runScene(benchmark::State& state, const SceneRun& run, bool traced) {
     for (auto _ : state) {
-        HeadlessMachine m(run.keys[0] ? HeadlessMachine::withKeys(run.keys) : rt::MachineConfig{});
+        HeadlessMachine m(HeadlessMachine::withKeys(run.keys));
         host::Trace trace;
         std::string error;
         if (traced) {
             trace.open("/dev/null", error);
             m.machine.addObserver(trace);
         }
-        run.scene();
+        m.run(run.scene);
         m.machine.removeObserver(trace);
         benchmark::DoNotOptimize(m.pc().graphics.bytes[0]);
     }
@@ -67,13 +66,8 @@ void runScene(benchmark::State& state, const SceneRun& run, bool traced) {
 
 void wholeShowToTheCredits(benchmark::State& state) {
     for (auto _ : state) {
-        rt::MachineConfig config = HeadlessMachine::withKeys("0:enter,33000:space");
-        config.maxMs = 33004;  // the credits' first wait
-        HeadlessMachine m(std::move(config));
-        try {
-            show::runLoader();
-        } catch (const rt::ProgramExit&) {
-        }
+        HeadlessMachine m(HeadlessMachine::withKeys("0:enter,33000:space", 33004));  // to the credits' first wait
+        m.run(show::runLoader);
         benchmark::DoNotOptimize(m.pc().graphics.bytes[0]);
     }
 }

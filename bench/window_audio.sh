@@ -3,25 +3,19 @@
 # Xvfb: the show reaches the breakout at 40 s (a key ends the orbiting dots) and a key ends it
 # at 40 s + SECONDS. Reports the CPU per second of wall time over the breakout (from /proc, the
 # first 10 s of it left out), the audio the device took and the register writes dropped or late.
-# Usage: bench/window_audio.sh [SECONDS=60] [DISPLAY_NUMBER=93]; LOADER=path picks the binary,
+# Usage: bench/window_audio.sh [SECONDS=60]; LOADER=path picks the binary,
 # AUDIO_DRIVER=none measures the window without sound.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 loader=${LOADER:-$repo/build/loader}
 seconds=${1:-60}
-display=${2:-93}
 work=$(mktemp -d /tmp/loader-window-audio-XXXXXX)
-xvfb_pid=
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+source "$repo/tests/support/xvfb.sh"
+xvfb_start 1280x1024x24
 export SDL_AUDIODRIVER=${AUDIO_DRIVER:-disk} SDL_DISKAUDIOFILE="$work/device.raw"
 
 breakout_ms=40000

@@ -13,15 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "loader/globals/Globals.h"
 #include "loader/Loader.h"
-#include "runtime/headless/HeadlessBackend.h"
+#include "runtime/capture/Trace.h"
+#include "runtime/display/VgaOutput.h"
 #include "runtime/dos/KeyScript.h"
 #include "runtime/dos/Machine.h"
 #include "runtime/dos/ProgramExit.h"
-#include "runtime/dos/RunShow.h"
-#include "runtime/capture/Trace.h"
-#include "runtime/display/VgaOutput.h"
+#include "support/HeadlessMachine.h"
 
 namespace {
 
@@ -63,20 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         config.keys.push_back({timeMs, keys[data[i + 2] % keys.size()]});
     }
 
-    rt::HeadlessBackend backend;
-    rt::Machine machine(backend, config);
+    testing_support::HeadlessMachine headless(std::move(config));
     host::Trace trace;
     std::string error;
-    if (traced && trace.open(tracePath, error)) machine.addObserver(trace);
-    show::clearGlobals();
-    machine.startUp();
-    const int code = rt::runShow(machine, show::runLoader);
-    if (trace.isOpen()) trace.exit(machine.nowMs(), code);
+    if (traced && trace.open(tracePath, error)) headless.machine.addObserver(trace);
+    const int code = headless.run(show::runLoader);
+    if (trace.isOpen()) trace.exit(headless.machine.nowMs(), code);
     if ((data[0] & 4) != 0) {
         pc::Image image;
-        pc::renderDisplay(machine.pc, pc::BlinkPhase::at(machine.nowUs()), image);
+        pc::renderDisplay(headless.pc(), pc::BlinkPhase::at(headless.machine.nowUs()), image);
     }
-    rt::setMachine(nullptr);
     if (!isShowExitCode(code)) std::abort();
     return 0;
 }

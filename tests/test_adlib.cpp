@@ -5,10 +5,9 @@
 #include "adlib/Adlib.h"
 #include "adlib/AdlibTables.h"
 #include "support/HeadlessMachine.h"
-#include "test_adlib_recorder.h"
+#include "support/OplRecorders.h"
 
-using namespace sound_testing;
-using testing_support::HeadlessMachine;
+using namespace testing_support;
 
 namespace {
 

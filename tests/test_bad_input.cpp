@@ -7,19 +7,22 @@
 #include <string>
 #include <vector>
 
-#include "support/RunLoader.h"
+#include "support/CaseNames.h"
+#include "support/Process.h"
 
 using namespace testing_support;
 
 namespace {
 
 struct BadInput {
+    const char* name;
     std::vector<std::string> args;  // "@" stands for the test's folder
     std::string named;              // what the message must name, as printed
 };
 
 void PrintTo(const BadInput& input, std::ostream* os) {
-    for (const auto& arg : input.args) *os << "[" << arg << "] ";
+    *os << input.name << ":";
+    for (const auto& arg : input.args) *os << " " << testing::PrintToString(arg);
 }
 
 std::set<std::string> filesIn(const std::string& dir) {
@@ -69,93 +72,99 @@ TEST_P(RefusedCommandLine, OneLineNamingItExitTwoNothingWritten) {
 }
 
 const BadInput kBadOptions[] = {
-    {{"--frobnicate"}, "--frobnicate"},
-    {{"stray"}, "stray"},
-    {{"--max-ms"}, "--max-ms"},
-    {{"--trace", "--max-ms", "5"}, "--trace"},
-    {{"--keys", "--clock", "00:00:00.00"}, "--keys"},
-    {{"--headless=maybe"}, "--headless"},
-    {{"--max-ms", "5", "--max-ms", "6"}, "--max-ms"},
-    {{"--keys", "0:a", "--keys", "1:b"}, "--keys"},
-    {{"--heap-bytes", "5000000000"}, "5000000000"},
-    {{"--heap-bytes", "-1"}, "'-1'"},
-    {{"--trace", ""}, "--trace"},
-    {{"--wav", ""}, "--wav"},
-    {{"--dro", ""}, "--dro"},
-    {{"--trace", "@"}, "@"},
-    {{"--trace", "@/sub"}, "@/sub"},
-    {{"--trace", "@/no/such/t.txt"}, "@/no/such/t.txt"},
-    {{"--snap", "100"}, "'100'"},
-    {{"--snap", "100:"}, "'100:'"},
-    {{"--snap", ":x.png"}, "':x.png'"},
-    {{"--snap", "-5:x.png"}, "'-5:x.png'"},
-    {{"--snap", "100:x.gif"}, "x.gif"},
-    {{"--snap", "100:x.PNG"}, "x.PNG"},
-    {{"--snap", "18446744073709552:x.png"}, "18446744073709552:x.png"},
-    {{"--snap", "100:@/no/such/x.png"}, "@/no/such/x.png"},
-    {{"--record", "@/v.avi"}, "@/v.avi"},
-    {{"--record", "@/no/such/v.mkv"}, "@/no/such/v.mkv"},
-    {{"--record", "--max-ms", "5"}, "--record"},
-    {{"--scaling", "blurry"}, "'blurry'"},
-    {{"--volume", "101"}, "'101'"},
-    {{"--volume", "-1"}, "'-1'"},
-    {{"--volume", "loud"}, "'loud'"},
-    {{"--trace", "@/x", "--wav", "@/x"}, "--trace and --wav both write @/x"},
-    {{"--wav", "@/x.wav", "--dro", "@/sub/../x.wav"}, "--wav and --dro both write"},
-    {{"--dro", "@/v.mkv", "--record", "@/./v.mkv"}, "--dro and --record both write"},
-    {{"--trace", "@/s.png"}, "--trace and --snap both write"},
+    {"UnknownOption", {"--frobnicate"}, "--frobnicate"},
+    {"StrayArgument", {"stray"}, "stray"},
+    {"MaxMsWithoutValue", {"--max-ms"}, "--max-ms"},
+    {"TraceTakesAnOptionAsItsFile", {"--trace", "--max-ms", "5"}, "--trace"},
+    {"KeysTakeAnOptionAsTheirScript", {"--keys", "--clock", "00:00:00.00"}, "--keys"},
+    {"HeadlessWithAValue", {"--headless=maybe"}, "--headless"},
+    {"MaxMsTwice", {"--max-ms", "5", "--max-ms", "6"}, "--max-ms"},
+    {"KeysTwice", {"--keys", "0:a", "--keys", "1:b"}, "--keys"},
+    {"HeapBytesTooLarge", {"--heap-bytes", "5000000000"}, "5000000000"},
+    {"HeapBytesNegative", {"--heap-bytes", "-1"}, "'-1'"},
+    {"TraceEmpty", {"--trace", ""}, "--trace"},
+    {"WavEmpty", {"--wav", ""}, "--wav"},
+    {"DroEmpty", {"--dro", ""}, "--dro"},
+    {"TraceIsTheFolder", {"--trace", "@"}, "@"},
+    {"TraceIsASubfolder", {"--trace", "@/sub"}, "@/sub"},
+    {"TraceInAMissingFolder", {"--trace", "@/no/such/t.txt"}, "@/no/such/t.txt"},
+    {"SnapWithoutFile", {"--snap", "100"}, "'100'"},
+    {"SnapWithAnEmptyFile", {"--snap", "100:"}, "'100:'"},
+    {"SnapWithoutTime", {"--snap", ":x.png"}, "':x.png'"},
+    {"SnapAtANegativeTime", {"--snap", "-5:x.png"}, "'-5:x.png'"},
+    {"SnapAsGif", {"--snap", "100:x.gif"}, "x.gif"},
+    {"SnapExtensionInCapitals", {"--snap", "100:x.PNG"}, "x.PNG"},
+    {"SnapTimePastTheClock", {"--snap", "18446744073709552:x.png"}, "18446744073709552:x.png"},
+    {"SnapInAMissingFolder", {"--snap", "100:@/no/such/x.png"}, "@/no/such/x.png"},
+    {"RecordAsAvi", {"--record", "@/v.avi"}, "@/v.avi"},
+    {"RecordInAMissingFolder", {"--record", "@/no/such/v.mkv"}, "@/no/such/v.mkv"},
+    {"RecordTakesAnOptionAsItsFile", {"--record", "--max-ms", "5"}, "--record"},
+    {"ScalingUnknown", {"--scaling", "blurry"}, "'blurry'"},
+    {"VolumePast100", {"--volume", "101"}, "'101'"},
+    {"VolumeNegative", {"--volume", "-1"}, "'-1'"},
+    {"VolumeNotANumber", {"--volume", "loud"}, "'loud'"},
+    {"TraceAndWavOneFile", {"--trace", "@/x", "--wav", "@/x"}, "--trace and --wav both write @/x"},
+    {"WavAndDroOneFileByAnotherPath", {"--wav", "@/x.wav", "--dro", "@/sub/../x.wav"}, "--wav and --dro both write"},
+    {"DroAndRecordOneFileByAnotherPath", {"--dro", "@/v.mkv", "--record", "@/./v.mkv"}, "--dro and --record both write"},
+    {"TraceAndSnapOneFile", {"--trace", "@/s.png"}, "--trace and --snap both write"},
 };
-INSTANTIATE_TEST_SUITE_P(Options, RefusedCommandLine, testing::ValuesIn(kBadOptions));
+INSTANTIATE_TEST_SUITE_P(Options, RefusedCommandLine, testing::ValuesIn(kBadOptions), ByName());
 
 const BadInput kBadNumbers[] = {
-    {{"--max-ms", "-1"}, "'-1'"},
-    {{"--max-ms", "abc"}, "'abc'"},
-    {{"--max-ms", "1e3"}, "'1e3'"},
-    {{"--max-ms", "0x10"}, "'0x10'"},
-    {{"--max-ms", "+5"}, "'+5'"},
-    {{"--max-ms", " 5"}, "' 5'"},
-    {{"--max-ms", ""}, "--max-ms"},
-    {{"--max-ms", "18446744073709551616"}, "18446744073709551616"},
+    {"Negative", {"--max-ms", "-1"}, "'-1'"},
+    {"Letters", {"--max-ms", "abc"}, "'abc'"},
+    {"Exponent", {"--max-ms", "1e3"}, "'1e3'"},
+    {"Hexadecimal", {"--max-ms", "0x10"}, "'0x10'"},
+    {"PlusSign", {"--max-ms", "+5"}, "'+5'"},
+    {"LeadingSpace", {"--max-ms", " 5"}, "' 5'"},
+    {"Empty", {"--max-ms", ""}, "--max-ms"},
+    {"PastSixtyFourBits", {"--max-ms", "18446744073709551616"}, "18446744073709551616"},
 };
-INSTANTIATE_TEST_SUITE_P(MaxMs, RefusedCommandLine, testing::ValuesIn(kBadNumbers));
+INSTANTIATE_TEST_SUITE_P(MaxMs, RefusedCommandLine, testing::ValuesIn(kBadNumbers), ByName());
 
 const BadInput kBadClocks[] = {
-    {{"--clock", "24:00:00.00"}, "'24:00:00.00'"}, {{"--clock", "23:60:00.00"}, "'23:60:00.00'"},
-    {{"--clock", "23:59:60.00"}, "'23:59:60.00'"}, {{"--clock", "1:00:00.00"}, "'1:00:00.00'"},
-    {{"--clock", "12:00:00"}, "'12:00:00'"},       {{"--clock", "12:00:00.000"}, "'12:00:00.000'"},
-    {{"--clock", "12-00-00.00"}, "'12-00-00.00'"}, {{"--clock", "12:00:00.0a"}, "'12:00:00.0a'"},
-    {{"--clock", "+1:00:00.00"}, "'+1:00:00.00'"}, {{"--clock", " 1:00:00.00"}, "' 1:00:00.00'"},
-    {{"--clock", ""}, "--clock"},                  {{"--clock", "12:00:00.00\n"}, "'12:00:00.00\\x0a'"},
+    {"Hour24", {"--clock", "24:00:00.00"}, "'24:00:00.00'"},
+    {"Minute60", {"--clock", "23:60:00.00"}, "'23:60:00.00'"},
+    {"Second60", {"--clock", "23:59:60.00"}, "'23:59:60.00'"},
+    {"OneDigitHour", {"--clock", "1:00:00.00"}, "'1:00:00.00'"},
+    {"NoHundredths", {"--clock", "12:00:00"}, "'12:00:00'"},
+    {"ThreeDigitHundredths", {"--clock", "12:00:00.000"}, "'12:00:00.000'"},
+    {"DashesForColons", {"--clock", "12-00-00.00"}, "'12-00-00.00'"},
+    {"LetterInHundredths", {"--clock", "12:00:00.0a"}, "'12:00:00.0a'"},
+    {"PlusSign", {"--clock", "+1:00:00.00"}, "'+1:00:00.00'"},
+    {"LeadingSpace", {"--clock", " 1:00:00.00"}, "' 1:00:00.00'"},
+    {"Empty", {"--clock", ""}, "--clock"},
+    {"TrailingNewline", {"--clock", "12:00:00.00\n"}, "'12:00:00.00\\x0a'"},
 };
-INSTANTIATE_TEST_SUITE_P(Clock, RefusedCommandLine, testing::ValuesIn(kBadClocks));
+INSTANTIATE_TEST_SUITE_P(Clock, RefusedCommandLine, testing::ValuesIn(kBadClocks), ByName());
 
 const BadInput kBadKeyScripts[] = {
-    {{"--keys", "0:a,"}, "empty item"},
-    {{"--keys", ",0:a"}, "empty item"},
-    {{"--keys", "0:a,,1:b"}, "empty item"},
-    {{"--keys", "a"}, "'a'"},
-    {{"--keys", ":a"}, "':a'"},
-    {{"--keys", "0:"}, "'0:'"},
-    {{"--keys", "0:ESC"}, "'0:ESC'"},
-    {{"--keys", "0:Esc"}, "'0:Esc'"},
-    {{"--keys", "0:f0"}, "'0:f0'"},
-    {{"--keys", "0:f11"}, "'0:f11'"},
-    {{"--keys", "0:f01"}, "'0:f01'"},
-    {{"--keys", "0:space bar"}, "'0:space bar'"},
-    {{"--keys", "0: "}, "'0: '"},
-    {{"--keys", "0:ab"}, "'0:ab'"},
-    {{"--keys", "0:\x7f"}, "'0:\\x7f'"},
-    {{"--keys", "0:\xc3\xa9"}, "'0:\xc3\xa9'"},
-    {{"--keys", "0:a\n1:b"}, "'0:a\\x0a1:b'"},
-    {{"--keys", "0:a:b"}, "'0:a:b'"},
-    {{"--keys", "-1:a"}, "'-1:a'"},
-    {{"--keys", "1.5:a"}, "'1.5:a'"},
-    {{"--keys", " 1:a"}, "' 1:a'"},
-    {{"--keys", "5:a,4:b"}, "'4:b'"},
-    {{"--keys", "0:a,10:b,9:c"}, "'9:c'"},
-    {{"--keys", "99999999999999999999:a"}, "'99999999999999999999:a'"},
-    {{"--keys", "18446744073709552:a"}, "'18446744073709552:a'"},
+    {"TrailingComma", {"--keys", "0:a,"}, "empty item"},
+    {"LeadingComma", {"--keys", ",0:a"}, "empty item"},
+    {"DoubleComma", {"--keys", "0:a,,1:b"}, "empty item"},
+    {"NoTime", {"--keys", "a"}, "'a'"},
+    {"EmptyTime", {"--keys", ":a"}, "':a'"},
+    {"NoKey", {"--keys", "0:"}, "'0:'"},
+    {"NameInCapitals", {"--keys", "0:ESC"}, "'0:ESC'"},
+    {"NameCapitalised", {"--keys", "0:Esc"}, "'0:Esc'"},
+    {"F0", {"--keys", "0:f0"}, "'0:f0'"},
+    {"F11", {"--keys", "0:f11"}, "'0:f11'"},
+    {"F01", {"--keys", "0:f01"}, "'0:f01'"},
+    {"NameWithASpace", {"--keys", "0:space bar"}, "'0:space bar'"},
+    {"SpaceAsKey", {"--keys", "0: "}, "'0: '"},
+    {"TwoLetters", {"--keys", "0:ab"}, "'0:ab'"},
+    {"Delete", {"--keys", "0:\x7f"}, "'0:\\x7f'"},
+    {"NonAscii", {"--keys", "0:\xc3\xa9"}, "'0:\xc3\xa9'"},
+    {"NewlineForComma", {"--keys", "0:a\n1:b"}, "'0:a\\x0a1:b'"},
+    {"TwoColons", {"--keys", "0:a:b"}, "'0:a:b'"},
+    {"NegativeTime", {"--keys", "-1:a"}, "'-1:a'"},
+    {"FractionalTime", {"--keys", "1.5:a"}, "'1.5:a'"},
+    {"LeadingSpace", {"--keys", " 1:a"}, "' 1:a'"},
+    {"TimeGoesBack", {"--keys", "5:a,4:b"}, "'4:b'"},
+    {"TimeGoesBackLater", {"--keys", "0:a,10:b,9:c"}, "'9:c'"},
+    {"TimePastSixtyFourBits", {"--keys", "99999999999999999999:a"}, "'99999999999999999999:a'"},
+    {"TimePastTheClock", {"--keys", "18446744073709552:a"}, "'18446744073709552:a'"},
 };
-INSTANTIATE_TEST_SUITE_P(KeyScript, RefusedCommandLine, testing::ValuesIn(kBadKeyScripts));
+INSTANTIATE_TEST_SUITE_P(KeyScript, RefusedCommandLine, testing::ValuesIn(kBadKeyScripts), ByName());
 
 }  // namespace

@@ -7,12 +7,11 @@
 #include "runtime/capture/SnapshotTaker.h"
 #include "scenes/showcredits.h"
 #include "scenes/textbreakout.h"
+#include "support/Files.h"
 #include "support/HeadlessMachine.h"
-#include "support/RunLoader.h"
-#include "test_adlib_recorder.h"
+#include "support/OplRecorders.h"
 
-using namespace sound_testing;
-using testing_support::HeadlessMachine;
+using namespace testing_support;
 
 namespace {
 

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,13 +9,10 @@
 #include "scenes/showcredits.h"
 #include "scenes/textbreakout.h"
 #include "support/HeadlessMachine.h"
-#include "support/RunLoader.h"
-#include "test_wav_file.h"
+#include "support/Process.h"
+#include "support/WavFile.h"
 
-using namespace sound_testing;
 using namespace testing_support;
-
-extern char** environ;
 
 namespace {
 
@@ -109,25 +103,13 @@ TEST(DroWriter, TheBreakoutsCapturePlaysInAdplay) {
         show::textbreakout();
         ASSERT_TRUE(dro.finish(headless.machine.nowUs(), error)) << error;
     }
-    std::vector<std::string> argStrings = {adplay, "-O", "disk", "-d", dir.path("out.wav"), "-o", "-e", "nuked",
-                                           "--stereo", "--16bit", "-f", "49716", dir.path("b.dro")};
-    std::vector<char*> argv;
-    for (auto& a : argStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, dir.path("err").c_str(), O_WRONLY | O_CREAT, 0600);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, adplay, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << readFile(dir.path("err"));
+    const RunResult play = runProgram({adplay, "-O", "disk", "-d", dir.path("out.wav"), "-o", "-e", "nuked", "--stereo",
+                                       "--16bit", "-f", "49716", dir.path("b.dro")},
+                                      ProcessOptions().withOut(Output::Discard));
+    EXPECT_EQ(play.exitCode, 0) << play.err;
 
     const WavFile out = parseWav(readFile(dir.path("out.wav")));
-    ASSERT_TRUE(out.valid) << readFile(dir.path("err"));
+    ASSERT_TRUE(out.valid) << play.err;
     EXPECT_EQ(out.channels, 2);
     // About the capture's 3 s, and the tones are there.
     EXPECT_NEAR(out.samples.size() / 2.0 / 49716, 3.01, 0.1);

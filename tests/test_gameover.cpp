@@ -5,10 +5,10 @@
 
 #include "runtime/dos/System.h"
 #include "scenes/gameover.h"
-#include "test_scene_probe.h"
+#include "support/HeadlessMachine.h"
 
-using scene_testing::ProbeMachine;
-using scene_testing::Wait;
+using testing_support::HeadlessMachine;
+using testing_support::Wait;
 
 namespace {
 
@@ -23,9 +23,9 @@ void gameoverAfterPong() {
 }  // namespace
 
 TEST(GameOver, WordsInColourNineInsideTheirAreas) {
-    ProbeMachine m;
+    HeadlessMachine m;
     std::vector<std::uint8_t> words;
-    m.backend.onWait = [&](const pc::Pc& p, const Wait& w) {
+    m.waitLog.onWait = [&](const pc::Pc& p, const Wait& w) {
         if (w.ms == 1000) words.assign(p.graphics.bytes.begin(), p.graphics.bytes.end());
     };
     ASSERT_EQ(m.run(gameoverAfterPong), 0);
@@ -48,12 +48,12 @@ TEST(GameOver, WordsInColourNineInsideTheirAreas) {
 }
 
 TEST(GameOver, TheMeltLeavesTheScreenBlack) {
-    ProbeMachine m;
+    HeadlessMachine m;
     auto& screen = m.pc().graphics;
     for (std::size_t i = 0; i < 64000; ++i) screen.bytes[i] = static_cast<std::uint8_t>(1 + i % 22);
     std::vector<Wait> passes;
     bool stripBlack = true;
-    m.backend.onWait = [&](const pc::Pc& p, const Wait& w) {
+    m.waitLog.onWait = [&](const pc::Pc& p, const Wait& w) {
         if (w.ms != 1) return;
         passes.push_back(w);
         for (int row = 0; row < 200; ++row) {
@@ -76,7 +76,7 @@ TEST(GameOver, TheMeltLeavesTheScreenBlack) {
 
 TEST(GameOver, AMovedRowShiftsFivePixelsLeftAndKeepsItsRightEnd) {
     // Stop after the first pass and compare each row with the one before it.
-    ProbeMachine m("", 1000);
+    HeadlessMachine m(HeadlessMachine::withKeys("", 1000));
     auto& screen = m.pc().graphics;
     for (int row = 0; row < 200; ++row) {
         for (int column = 0; column < 320; ++column) screen[static_cast<std::uint16_t>(row * 320 + column)] = static_cast<std::uint8_t>(1 + column % 200);

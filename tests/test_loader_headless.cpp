@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "support/RunLoader.h"
+#include "support/Process.h"
 
 using namespace testing_support;
 

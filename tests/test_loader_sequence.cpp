@@ -7,24 +7,10 @@
 
 using testing_support::HeadlessMachine;
 
-namespace {
-
-// Runs the whole program in-process; returns its exit code.
-int runProgram() {
-    try {
-        show::runLoader();
-    } catch (const rt::ProgramExit& exit) {
-        return exit.code;
-    }
-    return rt::kExitNormal;
-}
-
-}  // namespace
-
 TEST(LoaderSequence, AFullRunEndsInTextModeWithTheUnderlineCursorOnRowNine) {
     // Enter at the warning, a key to end the orbit, a key for the breakout and one more left over.
     HeadlessMachine m(HeadlessMachine::withKeys("0:enter,33000:space,40000:a,40000:b"));
-    EXPECT_EQ(runProgram(), rt::kExitNormal);
+    EXPECT_EQ(m.run(show::runLoader), rt::kExitNormal);
     EXPECT_EQ(m.pc().mode, pc::VideoMode::Text80x25);
     EXPECT_EQ(m.pc().cursorColumn, 0);
     EXPECT_EQ(m.pc().cursorRow, 8);
@@ -36,7 +22,7 @@ TEST(LoaderSequence, AFullRunEndsInTextModeWithTheUnderlineCursorOnRowNine) {
 TEST(LoaderSequence, EscAtTheWarningTouchesNeitherGraphicsNorPaletteNorSound) {
     HeadlessMachine m(HeadlessMachine::withKeys("0:esc"));
     const auto dacBefore = m.pc().dac.colours;
-    EXPECT_EQ(runProgram(), rt::kExitNormal);
+    EXPECT_EQ(m.run(show::runLoader), rt::kExitNormal);
     EXPECT_EQ(m.pc().mode, pc::VideoMode::Text80x25);
     EXPECT_EQ(m.pc().dac.colours, dacBefore);
     EXPECT_EQ(m.machine.delayCalls, 0u);
@@ -47,7 +33,7 @@ TEST(LoaderSequence, TheScanCodeOfAnExtendedKeyAtTheWarningIsDiscardedBeforePong
     auto config = HeadlessMachine::withKeys("0:up");
     config.maxMs = 8000;  // well into the first pong round
     HeadlessMachine m(config);
-    EXPECT_EQ(runProgram(), rt::kExitStopped);
+    EXPECT_EQ(m.run(show::runLoader), rt::kExitStopped);
     EXPECT_EQ(show::vy, 0) << "the waiting 72 never reached the paddle";
     EXPECT_EQ(show::py, 50);
 }

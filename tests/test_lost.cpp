@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "support/RunLoader.h"
-#include "test_lost_child.h"
+#include "support/CaptureChecks.h"
+#include "support/CaseNames.h"
+#include "support/Process.h"
 
 using namespace testing_support;
 
@@ -26,7 +27,10 @@ struct Ending {
     const char* endLine;  // the reason of the end line, or nullptr
 };
 
-void PrintTo(const Ending& ending, std::ostream* os) { *os << ending.name; }
+void PrintTo(const Ending& ending, std::ostream* os) {
+    *os << ending.name << ": keys " << testing::PrintToString(ending.keys);
+    if (!ending.maxMs.empty()) *os << ", max-ms " << ending.maxMs;
+}
 
 class EveryEnding : public testing::TestWithParam<Ending> {};
 
@@ -40,10 +44,10 @@ TEST_P(EveryEnding, LeavesWholeCapturesAndNoTemporaries) {
     const auto run = runLoader(args);
     ASSERT_EQ(run.exitCode, ending.code) << run.err;
 
-    EXPECT_EQ(lost::traceProblem(dir.path("t.txt"), ending.code), "");
-    EXPECT_EQ(lost::wavProblem(dir.path("a.wav")), "");
-    EXPECT_EQ(lost::droProblem(dir.path("a.dro")), "");
-    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+    EXPECT_EQ(traceProblem(dir.path("t.txt"), ending.code), "");
+    EXPECT_EQ(wavProblem(dir.path("a.wav")), "");
+    EXPECT_EQ(droProblem(dir.path("a.dro")), "");
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 
     const auto lines = readLines(dir.path("t.txt"));
     ASSERT_FALSE(lines.empty());
@@ -66,8 +70,7 @@ const Ending kEndings[] = {
     {"BreakInTheBreakout", kToBreakout + ",45000:break", "", 255, nullptr},
     {"KeyEndsTheBreakout", kToBreakout + ",45000:space", "", 0, nullptr},
 };
-INSTANTIATE_TEST_SUITE_P(Run, EveryEnding, testing::ValuesIn(kEndings),
-                         [](const testing::TestParamInfo<Ending>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Run, EveryEnding, testing::ValuesIn(kEndings), ByName());
 
 void writeText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
@@ -87,7 +90,7 @@ TEST(ExistingCapture, SurvivesAUsageError) {
     args.insert(args.end(), {"--headless", "--keys", "0:esc", "--clock", "24:00:00.00"});
     EXPECT_EQ(runLoader(args).exitCode, 2);
     for (const auto& name : kCaptures) EXPECT_TRUE(holds(dir.path(name), "old " + name)) << name;
-    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 }
 
 TEST(ExistingCapture, IsReplacedByTheCompleteOne) {
@@ -97,47 +100,37 @@ TEST(ExistingCapture, IsReplacedByTheCompleteOne) {
     args.insert(args.end(), {"--headless", "--keys", "0:esc"});
     EXPECT_EQ(runLoader(args).exitCode, 0);
     EXPECT_EQ(readLines(dir.path("t.txt")), std::vector<std::string>{"exit 0 0"});
-    EXPECT_EQ(lost::wavProblem(dir.path("a.wav")), "");
-    EXPECT_EQ(lost::droProblem(dir.path("a.dro")), "");
+    EXPECT_EQ(wavProblem(dir.path("a.wav")), "");
+    EXPECT_EQ(droProblem(dir.path("a.dro")), "");
 }
 
 // A disk that fills up mid-run: the capture cannot be completed, so the old file stays
 // as it was, the temporary goes, and the user is told which file was not written.
 TEST(ExistingCapture, SurvivesACaptureThatCouldNotBeCompleted) {
     TempDir dir;
-    TempDir scratch;
     for (const auto& name : kCaptures) writeText(dir.path(name), "old " + name);
     auto args = captureArgs(dir);
     args.insert(args.end(), {"--headless", "--keys", kToBreakout, "--max-ms", "45000"});
     constexpr rlim_t kFreeBytes = 4000;  // less than any of the three captures needs
-    lost::ChildLimits limits;
-    limits.fileSizeBytes = kFreeBytes;
-    lost::Child child(args, scratch.dir(), limits);
-    ASSERT_TRUE(child.started());
-    child.wait();
-    const std::string err = child.err();
+    const RunResult run = runLoader(args, ProcessOptions().withFileSizeLimit(kFreeBytes));
     for (const auto& name : kCaptures) {
         EXPECT_TRUE(holds(dir.path(name), "old " + name)) << name;
-        EXPECT_NE(err.find(dir.path(name)), std::string::npos) << name << " is not named in: " << err;
+        EXPECT_NE(run.err.find(dir.path(name)), std::string::npos) << name << " is not named in: " << run.err;
     }
-    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 }
 
 // stderr read by a program that has already quit (loader ... 2>&1 | head -1): the
 // run's messages go nowhere, and its captures are still written.
 TEST(ClosedStderr, DoesNotCostTheCaptures) {
-    TempDir dir, scratch;
+    TempDir dir;
     auto args = captureArgs(dir);
     args.insert(args.end(), {"--headless", "--keys", "0:space", "--max-ms", "3000"});
-    lost::ChildLimits limits;
-    limits.stderrClosed = true;
-    lost::Child child(args, scratch.dir(), limits);
-    ASSERT_TRUE(child.started());
-    ASSERT_EQ(child.wait(), 124);
-    EXPECT_EQ(lost::traceProblem(dir.path("t.txt"), 124), "");
-    EXPECT_EQ(lost::wavProblem(dir.path("a.wav")), "");
-    EXPECT_EQ(lost::droProblem(dir.path("a.dro")), "");
-    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+    ASSERT_EQ(runLoader(args, ProcessOptions().withErr(Output::ClosedPipe)).exitCode, 124);
+    EXPECT_EQ(traceProblem(dir.path("t.txt"), 124), "");
+    EXPECT_EQ(wavProblem(dir.path("a.wav")), "");
+    EXPECT_EQ(droProblem(dir.path("a.dro")), "");
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 }
 
 }  // namespace
@@ -145,13 +138,9 @@ TEST(ClosedStderr, DoesNotCostTheCaptures) {
 // A normal end whose captures could not all be written is not reported as success.
 TEST(ExistingCapture, AnIncompleteCaptureTurnsANormalEndIntoAFailure) {
     TempDir dir;
-    TempDir scratch;
     auto args = captureArgs(dir);
     args.insert(args.end(), {"--headless", "--keys", "0:esc"});
-    lost::ChildLimits limits;
-    limits.fileSizeBytes = 20;  // room for the trace's one line, not for a WAV or DRO header
-    lost::Child child(args, scratch.dir(), limits);
-    ASSERT_TRUE(child.started());
-    EXPECT_EQ(child.wait(), 1);
+    // Room for the trace's one line, not for a WAV or DRO header.
+    EXPECT_EQ(runLoader(args, ProcessOptions().withFileSizeLimit(20)).exitCode, 1);
     EXPECT_EQ(readLines(dir.path("t.txt")), std::vector<std::string>{"exit 0 1"});
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "runtime/host/Options.h"
-#include "support/RunLoader.h"
+#include "support/Process.h"
 
 using host::Options;
 using host::ParseOutcome;

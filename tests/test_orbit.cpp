@@ -10,10 +10,11 @@
 #include "loader/globals/Globals.h"
 #include "runtime/dos/Crt.h"
 #include "scenes/orbitdots.h"
-#include "test_scene_probe.h"
+#include "support/HeadlessMachine.h"
 
-using scene_testing::ProbeMachine;
-using scene_testing::Wait;
+using testing_support::HeadlessMachine;
+using testing_support::NoteWaits;
+using testing_support::Wait;
 
 namespace {
 
@@ -41,7 +42,7 @@ std::uint16_t expectedDel(int n) {
 }  // namespace
 
 TEST(OrbitDots, FirstFrameDrawsTheFiveDotsOnTheSmallRing) {
-    ProbeMachine m("", 0);  // stops at frame 1's wait
+    HeadlessMachine m(HeadlessMachine::withKeys("", 0));  // stops at frame 1's wait
     m.pc().graphics.bytes.fill(7);  // whatever the melt left: the scene clears it first
     ASSERT_EQ(m.run(show::orbitdots), 124);
     std::array<std::uint8_t, 65536> expected{};
@@ -60,7 +61,7 @@ TEST(OrbitDots, FirstFrameDrawsTheFiveDotsOnTheSmallRing) {
 }
 
 TEST(OrbitDots, TimelineWaitsAndRadius) {
-    ProbeMachine m("14000:space");
+    HeadlessMachine m(HeadlessMachine::withKeys("14000:space"), NoteWaits::Yes);
     ASSERT_EQ(m.run(show::orbitdots), 0);
     std::uint64_t before7 = 0;
     double smallest = 10;
@@ -94,9 +95,9 @@ TEST(OrbitDots, TimelineWaitsAndRadius) {
 }
 
 TEST(OrbitDots, CountStandsAt3801AndTheLogoStays) {
-    ProbeMachine m("12000:space");
+    HeadlessMachine m(HeadlessMachine::withKeys("12000:space"), NoteWaits::Yes);
     std::vector<std::uint8_t> atLogoFrame;
-    m.backend.onWait = [&](const pc::Pc& p, const Wait& w) {
+    m.waitLog.onWait = [&](const pc::Pc& p, const Wait& w) {
         if (w.globals.count == 2000) atLogoFrame.assign(p.graphics.bytes.begin(), p.graphics.bytes.end());
     };
     ASSERT_EQ(m.run(show::orbitdots), 0);
@@ -129,7 +130,7 @@ TEST(OrbitDots, KeysBeforeTheLastStageAreThrownAway) {
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.keys);
-        ProbeMachine m(k.keys, 12000);
+        HeadlessMachine m(HeadlessMachine::withKeys(k.keys, 12000), NoteWaits::Yes);
         ASSERT_EQ(m.run(show::orbitdots), k.exitCode);
         if (k.exitCode == 0) {
             EXPECT_EQ(m.waits().back().atMs, k.endsAtMs);
@@ -139,7 +140,7 @@ TEST(OrbitDots, KeysBeforeTheLastStageAreThrownAway) {
 }
 
 TEST(OrbitDots, AnExtendedKeyLeavesItsScanCodeWaiting) {
-    ProbeMachine m("11300:up");
+    HeadlessMachine m(HeadlessMachine::withKeys("11300:up"));
     ASSERT_EQ(m.run(show::orbitdots), 0);
     EXPECT_TRUE(KeyPressed());
     EXPECT_EQ(ReadKey(), 72);

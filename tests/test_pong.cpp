@@ -6,11 +6,11 @@
 
 #include "loader/globals/Globals.h"
 #include "scenes/ponggame.h"
-#include "support/RunLoader.h"
-#include "test_scene_probe.h"
+#include "support/HeadlessMachine.h"
 
-using scene_testing::ProbeMachine;
-using scene_testing::Wait;
+using testing_support::HeadlessMachine;
+using testing_support::NoteWaits;
+using testing_support::Wait;
 
 namespace {
 
@@ -53,7 +53,7 @@ std::vector<int> paddleTops(const std::vector<Round>& rs) {
 }  // namespace
 
 TEST(PongGame, WithNoKeyTheFiveFixedServesAreLostOnSchedule) {
-    ProbeMachine m;
+    HeadlessMachine m({}, NoteWaits::Yes);
     ASSERT_EQ(m.run(pongFromTheParkedSnake), 0);
     const auto rs = rounds(m.waits());
     ASSERT_EQ(rs.size(), 5u);
@@ -80,7 +80,7 @@ TEST(PongGame, WithNoKeyTheFiveFixedServesAreLostOnSchedule) {
 }
 
 TEST(PongGame, AnUpPressMovesThePaddleFortyRowsThenStops) {
-    ProbeMachine m("1000:up");
+    HeadlessMachine m(HeadlessMachine::withKeys("1000:up"), NoteWaits::Yes);
     ASSERT_EQ(m.run(pongFromTheParkedSnake), 0);
     const auto tops = paddleTops(rounds(m.waits()));
     int moves = 0;
@@ -95,7 +95,7 @@ TEST(PongGame, AnUpPressMovesThePaddleFortyRowsThenStops) {
 }
 
 TEST(PongGame, UpAgainstADownwardPaddleStopsItAndStartsItUp) {
-    ProbeMachine m("1000:down,1000:down,1000:down,1000:up");
+    HeadlessMachine m(HeadlessMachine::withKeys("1000:down,1000:down,1000:down,1000:up"), NoteWaits::Yes);
     ASSERT_EQ(m.run(pongFromTheParkedSnake), 0);
     const auto& waits = m.waits();
     std::size_t firstUp = 0;
@@ -108,7 +108,7 @@ TEST(PongGame, UpAgainstADownwardPaddleStopsItAndStartsItUp) {
 TEST(PongGame, PressesAddUpToTheSpeedLimitAndThePaddleStopsAtTheEdge) {
     std::string keys;
     for (int i = 0; i < 8; ++i) keys.append(i ? ",1000:down" : "1000:down");
-    ProbeMachine m(keys);
+    HeadlessMachine m(HeadlessMachine::withKeys(keys), NoteWaits::Yes);
     ASSERT_EQ(m.run(pongFromTheParkedSnake), 0);
     int fastest = 0;
     int lowest = 0;
@@ -121,9 +121,9 @@ TEST(PongGame, PressesAddUpToTheSpeedLimitAndThePaddleStopsAtTheEdge) {
 }
 
 TEST(PongGame, LettersAndEscDoNothing) {
-    ProbeMachine quiet;
+    HeadlessMachine quiet({}, NoteWaits::Yes);
     ASSERT_EQ(quiet.run(pongFromTheParkedSnake), 0);
-    ProbeMachine typed("1000:H,1100:P,1200:esc,4000:H,4005:P");
+    HeadlessMachine typed(HeadlessMachine::withKeys("1000:H,1100:P,1200:esc,4000:H,4005:P"), NoteWaits::Yes);
     ASSERT_EQ(typed.run(pongFromTheParkedSnake), 0);
     ASSERT_EQ(typed.waits().size(), quiet.waits().size());
     for (std::size_t i = 0; i < quiet.waits().size(); ++i) {
@@ -138,7 +138,7 @@ TEST(PongGame, LettersAndEscDoNothing) {
 
 TEST(PongGame, ThePaddleSpeedCarriesIntoTheNextRound) {
     // Round 1's last frames run from about 1,500 ms; an Up there is still moving at the next banner.
-    ProbeMachine m("1500:up");
+    HeadlessMachine m(HeadlessMachine::withKeys("1500:up"), NoteWaits::Yes);
     ASSERT_EQ(m.run(pongFromTheParkedSnake), 0);
     const auto rs = rounds(m.waits());
     ASSERT_GE(rs.size(), 2u);
@@ -150,13 +150,13 @@ TEST(PongGame, ThePaddleSpeedCarriesIntoTheNextRound) {
 }
 
 TEST(PongGame, KeysWaitingAtTheStartAreDiscarded) {
-    ProbeMachine m("0:up,0:up,0:down");
+    HeadlessMachine m(HeadlessMachine::withKeys("0:up,0:up,0:down"), NoteWaits::Yes);
     ASSERT_EQ(m.run(pongFromTheParkedSnake), 0);
     for (int top : paddleTops(rounds(m.waits()))) ASSERT_EQ(top, 50);
 }
 
 TEST(PongGame, EachRoundErasesTheNextParkedBall) {
-    ProbeMachine m;
+    HeadlessMachine m;
     auto& screen = m.pc().graphics;
     // Stand-ins for the parked balls: rows 190..199, ten columns each from 238, 251, 264, 277, 290.
     for (int ball = 0; ball < 5; ++ball) {
@@ -165,7 +165,7 @@ TEST(PongGame, EachRoundErasesTheNextParkedBall) {
         }
     }
     std::vector<int> litColumnsAtBanner;
-    m.backend.onWait = [&](const pc::Pc& p, const Wait& w) {
+    m.waitLog.onWait = [&](const pc::Pc& p, const Wait& w) {
         if (w.ms != kBannerMs) return;
         int first = 320;
         for (int c = 0; c < 320; ++c) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/RunLoader.h"
+#include "support/Process.h"
 
 using testing_support::readLines;
 using testing_support::runLoader;

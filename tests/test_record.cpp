@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "runtime/capture/CaptureNumbering.h"
-#include "support/RunLoader.h"
+#include "support/Process.h"
 
 using testing_support::readFile;
 using testing_support::TempDir;
@@ -60,10 +60,10 @@ TEST(Record, ProblemsAreReportedBeforeTheShow) {
         {{"--record", dir.path("show.mkv")}, 1, "ffmpeg"},
     };
     for (const Case& c : cases) {
-        std::vector<std::string> args = {"env", "PATH=" + std::string(c.exitCode == 1 ? "/nonexistent" : "/usr/bin:/bin"),
-                                         LOADER_BINARY, "--headless", "--keys", "0:esc", "--trace", trace};
+        std::vector<std::string> args = {"--headless", "--keys", "0:esc", "--trace", trace};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const auto run = testing_support::runProgram(args);
+        const std::string path = c.exitCode == 1 ? "/nonexistent" : "/usr/bin:/bin";
+        const auto run = testing_support::runLoader(args, testing_support::ProcessOptions().withEnv("PATH=" + path));
         EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1];
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(trace)) << "the show ran for " << c.args[1];

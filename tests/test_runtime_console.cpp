@@ -4,6 +4,7 @@
 
 #include "runtime/dos/Crt.h"
 #include "runtime/dos/ProgramExit.h"
+#include "support/CaseNames.h"
 #include "support/HeadlessMachine.h"
 
 using testing_support::HeadlessMachine;
@@ -35,6 +36,10 @@ const ConsoleCase kConsoleCases[] = {
     {"backspace stops at column 1", 1, 4, "\b\b", 1, 4, 1, 4, ' '},
 };
 
+void PrintTo(const ConsoleCase& c, std::ostream* os) {
+    *os << c.name << ": " << testing::PrintToString(c.text) << " from column " << c.startColumn << ", row " << c.startRow;
+}
+
 class ConsoleRules : public ::testing::TestWithParam<ConsoleCase> {};
 
 }  // namespace
@@ -49,14 +54,7 @@ TEST_P(ConsoleRules, FollowTheConsole) {
     EXPECT_EQ(m.pc().text.character(c.checkColumn - 1, c.checkRow - 1), static_cast<std::uint8_t>(c.checkChar));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ConsoleRules, ::testing::ValuesIn(kConsoleCases),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name) {
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             }
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, ConsoleRules, ::testing::ValuesIn(kConsoleCases), testing_support::ByName());
 
 TEST(Console, TakesItsAttributeFromTheCellUnderTheCursorWithoutBlink) {
     HeadlessMachine m;
@@ -102,12 +100,11 @@ TEST(Console, GotoXYOffTheScreenIsIgnored) {
 TEST(Console, CtrlBreakMakesTheNextOutputWriteCaretCAndEnd) {
     HeadlessMachine m(HeadlessMachine::withKeys("0:break"));
     GotoXY(1, 3);
-    try {
+    const int code = m.run([] {
         Write("never");
-        FAIL() << "the program should have ended";
-    } catch (const rt::ProgramExit& exit) {
-        EXPECT_EQ(exit.code, rt::kExitBreak);
-    }
+        ADD_FAILURE() << "the program should have ended";
+    });
+    EXPECT_EQ(code, rt::kExitBreak);
     EXPECT_EQ(m.pc().text.character(0, 2), '^');
     EXPECT_EQ(m.pc().text.character(1, 2), 'C');
     EXPECT_EQ(m.pc().text.character(2, 2), ' ');

@@ -75,21 +75,19 @@ TEST(Keyboard, ScriptedKeyArrivesOnceTheClockReachesIt) {
 TEST(Keyboard, WaitingWithNoKeyLeftEndsTheRun) {
     HeadlessMachine m(HeadlessMachine::withKeys("0:a"));
     EXPECT_EQ(ReadKey(), 'a');
-    try {
+    const int code = m.run([] {
         ReadKey();
-        FAIL();
-    } catch (const rt::ProgramExit& exit) {
-        EXPECT_EQ(exit.code, rt::kExitStopped);
-    }
+        ADD_FAILURE() << "the program should have ended";
+    });
+    EXPECT_EQ(code, rt::kExitStopped);
 }
 
 TEST(Keyboard, CtrlBreakIsSeenByKeyPressedAndEndsTheNextReadKey) {
     HeadlessMachine m(HeadlessMachine::withKeys("0:break"));
     EXPECT_TRUE(KeyPressed());
-    try {
+    const int code = m.run([] {
         ReadKey();
-        FAIL();
-    } catch (const rt::ProgramExit& exit) {
-        EXPECT_EQ(exit.code, rt::kExitBreak);
-    }
+        ADD_FAILURE() << "the program should have ended";
+    });
+    EXPECT_EQ(code, rt::kExitBreak);
 }

@@ -71,12 +71,11 @@ TEST(GetMem, GivesAClearedBufferOnceAndFailsWith203WhenShort) {
     rt::MachineConfig small;
     small.heapBytes = 1000;
     HeadlessMachine m(small);
-    try {
+    const int code = m.run([] {
         GetMem(64000);
-        FAIL();
-    } catch (const rt::ProgramExit& exit) {
-        EXPECT_EQ(exit.code, rt::kExitHeapError);
-    }
+        ADD_FAILURE() << "the program should have ended";
+    });
+    EXPECT_EQ(code, rt::kExitHeapError);
 }
 
 TEST(Memory, AccessesOutsideEverySurfaceAreCountedAndGoNowhere) {

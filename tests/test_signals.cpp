@@ -4,17 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "support/RunLoader.h"
-#include "test_lost_child.h"
+#include "support/CaptureChecks.h"
+#include "support/CaseNames.h"
+#include "support/Process.h"
 
 using namespace testing_support;
 
@@ -29,80 +29,82 @@ std::vector<std::string> longRun(const TempDir& dir) {
             "--wav", dir.path("a.wav"), "--dro", dir.path("a.dro")};
 }
 
-std::string temporaryTrace(const TempDir& dir, const lost::Child& child) {
+std::string temporaryTrace(const TempDir& dir, const Process& child) {
     return dir.path(".t.txt.part" + std::to_string(child.pid()));
 }
 
 // Waits until the run has written a good part of its trace; false if it ended first.
-bool waitUntilUnderWay(const TempDir& dir, lost::Child& child, std::uintmax_t traceBytes = kUnderWayBytes) {
+bool waitUntilUnderWay(const TempDir& dir, Process& child, std::uintmax_t traceBytes = kUnderWayBytes) {
     const auto giveUp = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < giveUp) {
         if (child.ended()) return false;
-        if (lost::sizeOf(temporaryTrace(dir, child)).value_or(0) >= traceBytes) return true;
+        if (sizeOf(temporaryTrace(dir, child)).value_or(0) >= traceBytes) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
 }
 
-class StopSignal : public testing::TestWithParam<int> {};
+struct StopSignalCase {
+    const char* name;
+    int number;
+};
+
+void PrintTo(const StopSignalCase& c, std::ostream* os) { *os << c.name << " (" << c.number << ")"; }
+
+class StopSignal : public testing::TestWithParam<StopSignalCase> {};
 
 TEST_P(StopSignal, EndsWith255AndCompleteCaptures) {
-    TempDir dir, scratch;
-    lost::Child child(longRun(dir), scratch.dir());
+    TempDir dir;
+    Process child(loaderCommand(longRun(dir)));
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(waitUntilUnderWay(dir, child)) << child.err();
-    child.signal(GetParam());
+    child.signal(GetParam().number);
     ASSERT_EQ(child.wait(), 255) << child.err();
 
-    EXPECT_EQ(lost::traceProblem(dir.path("t.txt"), 255), "");
-    EXPECT_EQ(lost::wavProblem(dir.path("a.wav")), "");
-    EXPECT_EQ(lost::droProblem(dir.path("a.dro")), "");
-    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+    EXPECT_EQ(traceProblem(dir.path("t.txt"), 255), "");
+    EXPECT_EQ(wavProblem(dir.path("a.wav")), "");
+    EXPECT_EQ(droProblem(dir.path("a.dro")), "");
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Headless, StopSignal, testing::Values(SIGINT, SIGTERM),
-                         [](const testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
-                         });
+INSTANTIATE_TEST_SUITE_P(Headless, StopSignal,
+                         testing::Values(StopSignalCase{"SIGINT", SIGINT}, StopSignalCase{"SIGTERM", SIGTERM}), ByName());
 
 // What ffprobe makes of a video: its duration in seconds, or nothing if it cannot read it.
 std::optional<double> videoSeconds(const std::string& path) {
-    const std::string command = "ffprobe -v error -show_entries format=duration -of csv=p=0 '" + path + "' 2>/dev/null";
-    std::FILE* pipe = ::popen(command.c_str(), "r");
-    if (pipe == nullptr) return std::nullopt;
-    std::array<char, 64> text{};
-    const bool read = std::fgets(text.data(), text.size(), pipe) != nullptr;
-    if (::pclose(pipe) != 0 || !read) return std::nullopt;
-    return std::atof(text.data());
+    const RunResult probe = runProgram({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of", "csv=p=0", path},
+                                       ProcessOptions().withErr(Output::Discard));
+    if (probe.exitCode != 0 || probe.out.empty()) return std::nullopt;
+    return std::atof(probe.out.c_str());
 }
 
 // A recording is fed to the encoder as the run goes; a stop signal still gets a
 // finished video under the requested name.
 TEST(StopSignalWhileRecording, FinishesTheVideo) {
-    TempDir dir, scratch;
+    TempDir dir;
     auto args = longRun(dir);
     args.insert(args.end(), {"--record", dir.path("v.mkv")});
-    lost::Child child(args, scratch.dir());
+    Process child(loaderCommand(args));
     ASSERT_TRUE(child.started());
     constexpr std::uintmax_t kSomeFrames = 20'000;  // encoding makes the run slow
     ASSERT_TRUE(waitUntilUnderWay(dir, child, kSomeFrames)) << child.err();
     child.signal(SIGTERM);
     ASSERT_EQ(child.wait(), 255) << child.err();
 
-    EXPECT_EQ(lost::traceProblem(dir.path("t.txt"), 255), "");
+    EXPECT_EQ(traceProblem(dir.path("t.txt"), 255), "");
     const auto seconds = videoSeconds(dir.path("v.mkv"));
     ASSERT_TRUE(seconds.has_value()) << child.err();
     EXPECT_GT(*seconds, 0.5);
-    EXPECT_EQ(lost::hiddenFiles(dir.dir()), std::vector<std::string>{});
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 }
 
 // The temporaries of a killed run stay where they are: they carry the dead run's
 // process id, and a later run does not remove them, since it cannot tell a dead
 // run's temporary from that of a run still going on beside it.
 TEST(KilledRun, LeavesTheOldFilesAndOnlyItsTemporaries) {
-    TempDir dir, scratch;
+    TempDir dir;
     for (const auto& name : {"t.txt", "a.wav", "a.dro"}) std::ofstream(dir.path(name)) << "old " << name;
-    lost::Child child(longRun(dir), scratch.dir());
+    Process child(loaderCommand(longRun(dir)));
     ASSERT_TRUE(child.started());
     ASSERT_TRUE(waitUntilUnderWay(dir, child)) << child.err();
     child.signal(SIGKILL);
@@ -112,7 +114,7 @@ TEST(KilledRun, LeavesTheOldFilesAndOnlyItsTemporaries) {
         EXPECT_TRUE(readFile(dir.path(name)) == std::string("old ") + name) << name;
     }
     const std::string pid = std::to_string(child.pid());
-    auto hidden = lost::hiddenFiles(dir.dir());
+    auto hidden = hiddenFiles(dir.dir());
     std::sort(hidden.begin(), hidden.end());
     EXPECT_EQ(hidden, (std::vector<std::string>{".a.dro.part" + pid, ".a.wav.part" + pid, ".t.txt.part" + pid}));
 }

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "support/RunLoader.h"
+#include "support/Process.h"
 
 using namespace testing_support;
 

@@ -8,10 +8,11 @@
 #include "graphics/Screen.h"
 #include "loader/globals/Globals.h"
 #include "scenes/snakeintro.h"
-#include "support/RunLoader.h"
-#include "test_scene_probe.h"
+#include "support/HeadlessMachine.h"
+#include "support/Process.h"
 
-using scene_testing::ProbeMachine;
+using testing_support::HeadlessMachine;
+using testing_support::NoteWaits;
 using testing_support::readFile;
 using testing_support::runLoader;
 using testing_support::TempDir;
@@ -53,7 +54,7 @@ TEST(SnakeIntro, WaitsFollowTheEntryTimetable) {
     frames(8, {30, 5});
     frames(610 - 29, {5});
 
-    ProbeMachine m;
+    HeadlessMachine m({}, NoteWaits::Yes);
     ASSERT_EQ(m.run(graphicsThenSnake), 0);
     std::vector<std::uint16_t> waits;
     for (std::size_t i = 1; i < m.waits().size(); ++i) waits.push_back(m.waits()[i].ms);
@@ -71,7 +72,7 @@ TEST(SnakeIntro, WaitsFollowTheEntryTimetable) {
 
 TEST(SnakeIntro, FirstFrameShowsOneRowOfTheLeadingBall) {
     // Frame 1 ends at 625 ms; the run stops at frame 2's first wait.
-    ProbeMachine m("", 625);
+    HeadlessMachine m(HeadlessMachine::withKeys("", 625));
     ASSERT_EQ(m.run(graphicsThenSnake), 124);
     const auto& screen = m.pc().graphics;
     for (int row = 0; row < 200; ++row) {

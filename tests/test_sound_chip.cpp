@@ -6,9 +6,9 @@
 
 #include "runtime/sound/Opl2Chip.h"
 #include "runtime/sound/OplRenderer.h"
-#include "test_adlib_recorder.h"
+#include "support/OplRecorders.h"
 
-using sound_testing::kSetUpWrites;
+using testing_support::kSetUpWrites;
 
 namespace {
 

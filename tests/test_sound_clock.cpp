@@ -8,7 +8,7 @@
 #include "runtime/sound/OplPlayback.h"
 #include "runtime/sound/SampleClock.h"
 #include "runtime/sound/SpscRing.h"
-#include "test_adlib_recorder.h"
+#include "support/OplRecorders.h"
 
 namespace {
 
@@ -140,7 +140,7 @@ TEST(OplPlayback, AppliesEachWriteAtTheSampleItsTimeMapsTo) {
     rt::OplWriteQueue queue;
     rt::OplPlayback playback(queue, kLeadUs);
     // The set-up made at a time that maps to sample 0.
-    for (const auto& w : sound_testing::kSetUpWrites) queue.push({-10'150, w.reg, w.value});
+    for (const auto& w : testing_support::kSetUpWrites) queue.push({-10'150, w.reg, w.value});
     // A tone from 100 ms to 120 ms, and one at 140 ms.
     const std::vector<rt::TimedOplWrite> tones = {
         {100'000, 0xA0, 0x41}, {100'000, 0xB0, 0x2E}, {120'000, 0xB0, 0x0E}, {140'000, 0xA0, 0x6B}, {140'000, 0xB0, 0x39}};
@@ -159,7 +159,7 @@ TEST(OplPlayback, AppliesEachWriteAtTheSampleItsTimeMapsTo) {
 
     // The same writes by hand, each at floor((T + lead) x rate).
     rt::Opl2Chip chip;
-    for (const auto& w : sound_testing::kSetUpWrites) chip.writeRegister(w.reg, w.value);
+    for (const auto& w : testing_support::kSetUpWrites) chip.writeRegister(w.reg, w.value);
     std::vector<std::int16_t> expected;
     for (const auto& tone : tones) {
         const auto at = static_cast<std::size_t>(std::floor((static_cast<double>(tone.timeUs) + kLeadUs) * kRate / 1e6));
@@ -179,7 +179,7 @@ TEST(OplPlayback, AWriteThatComesTooLateSoundsAtOnceAndIsCounted) {
     }
     // Made 50 ms ago: its sample was rendered long since.
     const auto now = static_cast<std::int64_t>(20 * kBlock * 1e6 / kRate);
-    for (const auto& w : sound_testing::kSetUpWrites) queue.push({now - 50'000, w.reg, w.value});
+    for (const auto& w : testing_support::kSetUpWrites) queue.push({now - 50'000, w.reg, w.value});
     queue.push({now - 50'000, 0xA0, 0x41});
     queue.push({now - 50'000, 0xB0, 0x2E});
     playback.render(out.data(), out.size(), now);

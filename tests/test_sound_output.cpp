@@ -5,11 +5,11 @@
 #include <thread>
 
 #include "runtime/window/AudioOutput.h"
-#include "support/RunLoader.h"
-#include "test_adlib_recorder.h"
-#include "test_wav_file.h"
+#include "support/Files.h"
+#include "support/OplRecorders.h"
+#include "support/WavFile.h"
 
-using namespace sound_testing;
+using namespace testing_support;
 
 namespace {
 

@@ -1,12 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <thread>
 
@@ -18,14 +13,11 @@
 #include "scenes/showcredits.h"
 #include "scenes/textbreakout.h"
 #include "support/HeadlessMachine.h"
-#include "support/RunLoader.h"
-#include "test_adlib_recorder.h"
-#include "test_wav_file.h"
+#include "support/OplRecorders.h"
+#include "support/Process.h"
+#include "support/WavFile.h"
 
-using namespace sound_testing;
 using namespace testing_support;
-
-extern char** environ;
 
 namespace {
 
@@ -158,23 +150,12 @@ TEST(WavAndDroFiles, AreWrittenWhenTheRunIsInterrupted) {
     const std::string wavPath = dir.path("i.wav");
     const std::string droPath = dir.path("i.dro");
     // The last key comes after a very long wait, whose silence the render would take hours to write.
-    std::vector<std::string> argStrings = {LOADER_BINARY, "--headless", "--keys", "0:a,999999999:a",
-                                           "--wav", wavPath, "--dro", droPath};
-    std::vector<char*> argv;
-    for (auto& a : argStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
+    Process child(loaderCommand({"--headless", "--keys", "0:a,999999999:a", "--wav", wavPath, "--dro", droPath}),
+                  ProcessOptions().withErr(Output::Discard));
+    ASSERT_TRUE(child.started());
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    kill(pid, SIGINT);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
+    child.signal(SIGINT);
+    EXPECT_EQ(child.wait(), 255);
     EXPECT_TRUE(parseWav(readFile(wavPath)).valid);
     EXPECT_EQ(readFile(droPath).substr(0, 8), "DBRAWOPL");
 }

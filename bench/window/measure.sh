@@ -15,18 +15,13 @@ FULL_SHOW_MS=50000
 # The credits take 770 ms after the key that ends the orbiting dots; the breakout and its sound follow.
 BREAKOUT_STARTS_MS=40800
 WORK=$(mktemp -d /tmp/loader-bench-XXXXXX)
-XVFB_PID=""
 cleanup() {
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
 export SDL_AUDIODRIVER=dummy
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" >/dev/null 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$WORK/display")"
+source tests/support/xvfb.sh
+xvfb_start 1280x1024x24
 
 ticks=$(getconf CLK_TCK)
 cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }

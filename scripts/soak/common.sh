@@ -9,24 +9,15 @@ loader=${LOADER:-$repo_dir/build/loader}
 [ -x "$loader" ] || { echo "soak: no loader at $loader (build it, or set LOADER=...)" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/loader-soak-XXXXXX)
-xvfb_pid=
 cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   [ -n "${KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
+source "$repo_dir/tests/support/xvfb.sh"
 
-# A private Xvfb, on display :$1 or, when that is taken, on one it finds free; sets DISPLAY.
+# A private Xvfb on a display it picks itself; sets DISPLAY.
 start_xvfb() {
-  if [ -e "/tmp/.X11-unix/X$1" ] || [ -e "/tmp/.X$1-lock" ]; then
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  else
-    Xvfb ":$1" -screen 0 1280x1024x24 -nolisten tcp -displayfd 3 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  fi
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
-  [ -s "$work/display" ] || { echo "soak: Xvfb did not start" >&2; exit 1; }
-  export DISPLAY=":$(head -n 1 "$work/display")"
+  xvfb_start 1280x1024x24 || { echo "soak: no X display" >&2; exit 1; }
 }
 
 # SDL's disk audio driver: plays at the device's pace into a file instead of a sound card.

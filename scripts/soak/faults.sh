@@ -9,18 +9,17 @@
 #                   SIGINT, SIGTERM or a window manager's close at a random moment (exit 255)
 # Each must end with its code, a trace whose last line is "exit T CODE", and no temporary
 # file left. Prints one line per run and fails if any is wrong.
-# Usage: faults.sh [RANDOM_RUNS_EACH=3] [DISPLAY_NUMBER=95]   (SEED=n repeats the moments)
+# Usage: faults.sh [RANDOM_RUNS_EACH=3]   (SEED=n repeats the moments)
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 runs=${1:-3}
-display=${2:-95}
 seed=${SEED:-$$}
 RANDOM=$seed
 breakout_ms=40000
 end_ms=55000
 keys="0:space,$breakout_ms:space,$end_ms:space"
 
-start_xvfb "$display"
+start_xvfb
 export SDL_AUDIODRIVER=disk
 mkdir -p "$work/runs"
 
@@ -137,7 +136,7 @@ case_random_end() {
   finish "$name" "$pid" 255 "(at $at_ms ms)"
 }
 
-echo "faults under Xvfb :$display, seed $seed"
+echo "faults under Xvfb $DISPLAY, seed $seed"
 cc -O1 -o "$work/wm-delete" "$soak_dir/wm-delete.c" -lX11
 cases=()
 case_no_audio >"$work/report.no-audio" &

@@ -6,14 +6,13 @@
 #   later scenes, and ends the show once it reaches the breakout (exit 0).
 # - breakout: Shift (which puts nothing in the BIOS buffer) for SECONDS: the breakout
 #   goes on at its pace; then a burst of letters, the first of which ends the show.
-# Usage: key_flood.sh [SECONDS=30] [DISPLAY_NUMBER=94]
+# Usage: key_flood.sh [SECONDS=30]
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 seconds=${1:-30}
-display=${2:-94}
 pong_starts_s=7  # the first READY! banner, 6.4 s after the key at 0
 
-start_xvfb "$display"
+start_xvfb
 use_disk_audio "$work/audio.raw"
 
 running() { [ -r "/proc/$pid/stat" ] && [ "$(awk '{ print $3 }' "/proc/$pid/stat")" != Z ]; }

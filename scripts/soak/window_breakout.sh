@@ -3,15 +3,14 @@
 # scripted key. Reports the memory (growth after the first minute of the breakout should
 # stay under 1 MB), the audio the device took against wall time (a queue that grew would
 # fall behind or swell the memory) and the frames' pace from the trace against wall time.
-# Usage: window_breakout.sh [MINUTES=10] [DISPLAY_NUMBER=91]
+# Usage: window_breakout.sh [MINUTES=10]
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 minutes=${1:-10}
-display=${2:-91}
 breakout_ms=40000                      # the second key ends the orbiting dots
 end_ms=$((breakout_ms + minutes * 60000))
 
-start_xvfb "$display"
+start_xvfb
 use_disk_audio "$work/audio.raw"
 "$loader" --keys "0:space,$breakout_ms:space,$end_ms:space" --trace "$work/t.txt" 2>"$work/err" &
 pid=$!

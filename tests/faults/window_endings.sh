@@ -10,15 +10,14 @@
 set -euo pipefail
 LOADER=$(realpath "$1")
 WORK=$(mktemp -d /tmp/loader-faults-XXXXXX)
-XVFB_PID=""
 LOADER_PID=""
 
 cleanup() {
   [ -n "$LOADER_PID" ] && kill -KILL "$LOADER_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+source "$(dirname "$0")/../support/xvfb.sh"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -27,11 +26,7 @@ fail() {
 }
 
 # A display of its own even when other test runs have Xvfb servers going.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$WORK/display" >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 100); do [ -s "$WORK/display" ] && break; sleep 0.05; done
-[ -s "$WORK/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$WORK/display")"
+xvfb_start 1024x768x24 || fail "no X display"
 cc -O1 -o "$WORK/wm-delete" "$(dirname "$0")/../../scripts/soak/wm-delete.c" -lX11 || fail "cannot build wm-delete"
 
 # Runs the loader in a fresh folder with a trace; with LIMIT_KB set, no file it writes

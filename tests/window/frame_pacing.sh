@@ -2,7 +2,7 @@
 # The window shows at most one picture per frame of the VGA's 70 Hz, and one for
 # every frame in which the show changed the picture: the snake's Delay(5) steps
 # come three to a frame, and each frame shows where the balls are at its end.
-source "$(dirname "$0")/lib.sh" "$1" "$2"
+source "$(dirname "$0")/lib.sh" "$1"
 start_display
 KEYS=100:space
 RUN_MS=5600

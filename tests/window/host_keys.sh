@@ -3,7 +3,7 @@
 # writes the picture as --snap would, Ctrl+F6 and Ctrl+F7 record, Ctrl+F8 mutes,
 # and the show never sees these keys: ESC typed afterwards still finds the
 # warning waiting and ends it with exit 0.
-source "$(dirname "$0")/lib.sh" "$1" "$2"
+source "$(dirname "$0")/lib.sh" "$1"
 start_display
 # Full screen is the window manager's to grant.
 openbox --sm-disable >/dev/null 2>&1 &

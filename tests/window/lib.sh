@@ -1,20 +1,18 @@
 # Shared by the window tests: an Xvfb display of their own, the loader in it, screenshots.
-# Usage in a test: source lib.sh LOADER DISPLAY_NUMBER
+# Usage in a test: source lib.sh LOADER
 set -euo pipefail
 LOADER=$(realpath "$1")
-DISPLAY_NUMBER=$2
 WORK=$(mktemp -d /tmp/loader-window-XXXXXX)
-XVFB_PID=""
 LOADER_PID=""
 export SDL_AUDIODRIVER=dummy
 
 cleanup() {
   [ -n "$LOADER_PID" ] && kill "$LOADER_PID" 2>/dev/null || true
-  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -22,15 +20,9 @@ fail() {
   exit 1
 }
 
+# A 1280x1024 desktop of the test's own.
 start_display() {
-  Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x1024x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-  XVFB_PID=$!
-  export DISPLAY=":$DISPLAY_NUMBER"
-  for _ in $(seq 100); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
-    sleep 0.05
-  done
-  fail "Xvfb did not start on :$DISPLAY_NUMBER"
+  xvfb_start 1280x1024x24 || fail "no X display"
 }
 
 # Starts the loader in the background (in $WORK) with these arguments.

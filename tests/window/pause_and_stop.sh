@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Pause freezes the show's time (the scripted ESC comes that much later) and the
 # key that ends the pause is not passed on; SIGTERM ends the program with 255.
-source "$(dirname "$0")/lib.sh" "$1" "$2"
+source "$(dirname "$0")/lib.sh" "$1"
 start_display
 start=$(date +%s%N)
 start_loader --keys 2000:esc

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window shows the warning as the --snap PNG of the same moment, at 4:3 in
 # the middle of a window of any shape, with black bars beside it.
-source "$(dirname "$0")/lib.sh" "$1" "$2"
+source "$(dirname "$0")/lib.sh" "$1"
 start_display
 start_loader --keys 6000:esc --snap 1500:snap.png
 id=$(window_id)

@@ -1,99 +1,13 @@
-#include "test_lost_child.h"
+#include "support/CaptureChecks.h"
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <cstdint>
 #include <sstream>
+#include <vector>
 
-#include "support/RunLoader.h"
+#include "support/Bytes.h"
+#include "support/Files.h"
 
-namespace lost {
-
-Child::Child(const std::vector<std::string>& args, const std::string& scratchDir, ChildLimits limits)
-    : errPath_(scratchDir + "/child.err") {
-    std::vector<std::string> argStrings{LOADER_BINARY};
-    argStrings.insert(argStrings.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : argStrings) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    const std::string outPath = scratchDir + "/child.out";
-
-    pid_ = ::fork();
-    if (pid_ != 0) return;
-    // In the child: only async-signal-safe calls until exec.
-    const int in = ::open("/dev/null", O_RDONLY);
-    const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = ::open(errPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0) ::_exit(127);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    if (limits.stderrClosed) {
-        int ends[2];
-        if (::pipe(ends) != 0) ::_exit(127);
-        ::close(ends[0]);
-        ::dup2(ends[1], 2);
-    }
-    if (limits.fileSizeBytes) {
-        // A full disk: writes past the limit fail with EFBIG instead of raising SIGXFSZ.
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{*limits.fileSizeBytes, *limits.fileSizeBytes};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-}
-
-Child::~Child() {
-    if (pid_ > 0 && !code_) {
-        ::kill(pid_, SIGKILL);
-        wait();
-    }
-}
-
-void Child::signal(int number) const {
-    if (pid_ > 0) ::kill(pid_, number);
-}
-
-int Child::wait() {
-    if (code_) return *code_;
-    int status = 0;
-    if (::waitpid(pid_, &status, 0) != pid_) return -1;
-    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return *code_;
-}
-
-bool Child::ended() {
-    if (code_) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-    code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    return true;
-}
-
-std::string Child::err() const { return testing_support::readFile(errPath_); }
-
-std::optional<std::uintmax_t> sizeOf(const std::string& path) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    if (error) return std::nullopt;
-    return size;
-}
-
-std::vector<std::string> hiddenFiles(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-        const std::string name = entry.path().filename().string();
-        if (name.front() == '.') names.push_back(name);
-    }
-    return names;
-}
-
+namespace testing_support {
 namespace {
 
 std::vector<std::string> fieldsOf(const std::string& line) {
@@ -123,20 +37,10 @@ bool wellFormed(const std::vector<std::string>& f) {
     return false;
 }
 
-std::uint32_t le32(const std::string& bytes, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(bytes[at + i]);
-    return v;
-}
-
-std::uint16_t le16(const std::string& bytes, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) | static_cast<std::uint8_t>(bytes[at + 1]) << 8);
-}
-
 }  // namespace
 
 std::string traceProblem(const std::string& path, int exitCode) {
-    const std::string text = testing_support::readFile(path);
+    const std::string text = readFile(path);
     if (text.empty()) return "no trace at " + path;
     if (text.back() != '\n') return "the last line is cut short";
     std::istringstream in(text);
@@ -162,7 +66,7 @@ std::string traceProblem(const std::string& path, int exitCode) {
 }
 
 std::string wavProblem(const std::string& path) {
-    const std::string bytes = testing_support::readFile(path);
+    const std::string bytes = readFile(path);
     if (bytes.size() < 44) return "no WAV header in " + path;
     if (bytes.compare(0, 4, "RIFF") != 0 || bytes.compare(8, 4, "WAVE") != 0) return "not a RIFF WAVE file";
     if (le32(bytes, 4) != bytes.size() - 8) return "the RIFF size does not match the file";
@@ -190,7 +94,7 @@ std::string wavProblem(const std::string& path) {
 }
 
 std::string droProblem(const std::string& path) {
-    const std::string bytes = testing_support::readFile(path);
+    const std::string bytes = readFile(path);
     constexpr std::size_t kHeader = 26;
     if (bytes.size() < kHeader) return "no DRO header in " + path;
     if (bytes.compare(0, 8, "DBRAWOPL") != 0 || le16(bytes, 8) != 2 || le16(bytes, 10) != 0) return "not a DRO v2.0 file";
@@ -216,4 +120,4 @@ std::string droProblem(const std::string& path) {
     return "";
 }
 
-}  // namespace lost
+}  // namespace testing_support

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace sound_testing {
+#include "support/Bytes.h"
+
+namespace testing_support {
 
 // A mono 16-bit PCM WAV file as read back: its header fields and samples.
 struct WavFile {
@@ -14,15 +16,6 @@ struct WavFile {
     std::uint32_t rate = 0;
     std::vector<std::int16_t> samples;
 };
-
-inline std::uint32_t le32(const std::string& b, std::size_t at) {
-    return static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8 |
-                                      static_cast<std::uint8_t>(b[at + 2]) << 16 |
-                                      static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24);
-}
-inline std::uint16_t le16(const std::string& b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) | static_cast<std::uint8_t>(b[at + 1]) << 8);
-}
 
 // Reads the canonical 44-byte layout (or any file with "fmt " and "data" chunks).
 inline WavFile parseWav(const std::string& bytes) {
@@ -52,4 +45,4 @@ inline WavFile parseWav(const std::string& bytes) {
     return wav;
 }
 
-}  // namespace sound_testing
+}  // namespace testing_support

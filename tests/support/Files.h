@@ -1,21 +1,11 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace testing_support {
-
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs a program (found on PATH when args[0] has no slash) without a shell and waits for it.
-RunResult runProgram(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
-
-// Runs the built loader program with these arguments (no shell) and waits for it.
-RunResult runLoader(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {});
 
 // A fresh directory under the system's temporary folder, removed with everything in it at the end.
 class TempDir {
@@ -33,5 +23,10 @@ private:
 
 std::vector<std::string> readLines(const std::string& path);
 std::string readFile(const std::string& path);
+
+// The size of a file, or nothing when it is not there.
+std::optional<std::uintmax_t> sizeOf(const std::string& path);
+// Names in dir that start with a dot: the temporaries of unfinished captures.
+std::vector<std::string> hiddenFiles(const std::string& dir);
 
 }  // namespace testing_support

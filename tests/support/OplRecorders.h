@@ -7,7 +7,7 @@
 #include "runtime/sound/OplSink.h"
 #include "runtime/pc/OplBus.h"
 
-namespace sound_testing {
+namespace testing_support {
 
 struct RegWrite {
     std::uint8_t reg = 0;
@@ -62,4 +62,4 @@ inline const std::vector<RegWrite> kSetUpWrites = {
     {0x60, 0xF0}, {0x80, 0x77}, {0x23, 0x41}, {0x43, 0x00}, {0x63, 0xF0}, {0x83, 0x77}, {0xBD, 0x10},
 };
 
-}  // namespace sound_testing
+}  // namespace testing_support

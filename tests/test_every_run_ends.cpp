@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "support/RunLoader.h"
+#include "support/Files.h"
+#include "support/Process.h"
 
 using namespace testing_support;
 

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "data/aqopic.h"
-#include "support/RunLoader.h"
+#include "support/Files.h"
+#include "support/Process.h"
 
 using namespace testing_support;
 

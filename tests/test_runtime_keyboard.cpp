@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "runtime/dos/Crt.h"
+#include "runtime/dos/KeyScript.h"
 #include "runtime/dos/ProgramExit.h"
 #include "support/HeadlessMachine.h"
 
@@ -90,4 +91,24 @@ TEST(Keyboard, CtrlBreakIsSeenByKeyPressedAndEndsTheNextReadKey) {
         ADD_FAILURE() << "the program should have ended";
     });
     EXPECT_EQ(code, rt::kExitBreak);
+}
+
+TEST(KeyNames, NamesInAnyCaseAndCharactersAsThemselves) {
+    struct Case {
+        const char* typed;
+        const char* same;  // the name it stands for, or the character that must differ from it
+        bool equal;
+    };
+    const Case cases[] = {
+        {"ESC", "esc", true},   {"Enter", "enter", true}, {"F10", "f10", true},  {"Break", "break", true},
+        {"COMMA", "comma", true}, {"H", "h", false},       {"Q", "q", false},
+    };
+    for (const Case& c : cases) {
+        const auto typed = rt::keyByName(c.typed);
+        const auto other = rt::keyByName(c.same);
+        ASSERT_TRUE(typed && other) << c.typed;
+        EXPECT_EQ(typed->code == other->code && typed->ctrlBreak == other->ctrlBreak, c.equal) << c.typed;
+    }
+    EXPECT_FALSE(rt::keyByName("F0").has_value());
+    EXPECT_FALSE(rt::keyByName("Escape").has_value());
 }

@@ -43,6 +43,7 @@ class RefusedCommandLine : public testing::TestWithParam<BadInput> {};
 TEST_P(RefusedCommandLine, OneLineNamingItExitTwoNothingWritten) {
     TempDir dir;
     std::filesystem::create_directory(dir.path("sub"));
+    std::filesystem::create_directory_symlink(".", dir.path("same"));
     const auto before = filesIn(dir.dir());
 
     bool namesTrace = false;
@@ -63,11 +64,7 @@ TEST_P(RefusedCommandLine, OneLineNamingItExitTwoNothingWritten) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0].rfind("loader: ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(replaceFolder(GetParam().named, dir.dir())), std::string::npos) << lines[0];
-    // At most a pointer to the help follows the message.
-    EXPECT_LE(lines.size(), 2u) << run.err;
-    if (lines.size() == 2) {
-        EXPECT_NE(lines[1].find("--help"), std::string::npos) << lines[1];
-    }
+    EXPECT_EQ(lines.size(), 1u) << run.err;
     EXPECT_EQ(filesIn(dir.dir()), before);
 }
 
@@ -85,6 +82,10 @@ const BadInput kBadOptions[] = {
     {"TraceEmpty", {"--trace", ""}, "--trace"},
     {"WavEmpty", {"--wav", ""}, "--wav"},
     {"DroEmpty", {"--dro", ""}, "--dro"},
+    {"KeysEmpty", {"--keys", ""}, "--keys"},
+    {"FlagGivenAValue", {"--fullscreen=no"}, "--fullscreen takes no value"},
+    {"NearMissOfAnOption", {"--scanline"}, "did you mean --scanlines?"},
+    {"SameFileThroughASymlink", {"--trace", "@/a.out", "--wav", "@/same/a.out"}, "--trace and --wav both write"},
     {"TraceIsTheFolder", {"--trace", "@"}, "@"},
     {"TraceIsASubfolder", {"--trace", "@/sub"}, "@/sub"},
     {"TraceInAMissingFolder", {"--trace", "@/no/such/t.txt"}, "@/no/such/t.txt"},
@@ -119,6 +120,9 @@ const BadInput kBadNumbers[] = {
     {"LeadingSpace", {"--max-ms", " 5"}, "' 5'"},
     {"Empty", {"--max-ms", ""}, "--max-ms"},
     {"PastSixtyFourBits", {"--max-ms", "18446744073709551616"}, "18446744073709551616"},
+    {"PastTheLatestTime", {"--max-ms", "10000000001"}, "10000000001"},
+    {"SnapPastTheLatestTime", {"--snap", "10000000001:x.png"}, "10000000001"},
+    {"KeyPastTheLatestTime", {"--keys", "18446744073709551:enter"}, "18446744073709551"},
 };
 INSTANTIATE_TEST_SUITE_P(MaxMs, RefusedCommandLine, testing::ValuesIn(kBadNumbers), ByName());
 

@@ -1,4 +1,4 @@
-// Stop signals in the middle of a long headless run: SIGINT and SIGTERM end it with
+// Stop signals in the middle of a long headless run: SIGINT, SIGTERM, SIGHUP and SIGQUIT end it with
 // 255 and complete captures; SIGKILL cannot be caught, so it must leave the file
 // that was there before untouched.
 #include <gtest/gtest.h>
@@ -68,7 +68,9 @@ TEST_P(StopSignal, EndsWith255AndCompleteCaptures) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Headless, StopSignal,
-                         testing::Values(StopSignalCase{"SIGINT", SIGINT}, StopSignalCase{"SIGTERM", SIGTERM}), ByName());
+                         testing::Values(StopSignalCase{"SIGINT", SIGINT}, StopSignalCase{"SIGTERM", SIGTERM},
+                                         StopSignalCase{"SIGHUP", SIGHUP}, StopSignalCase{"SIGQUIT", SIGQUIT}),
+                         ByName());
 
 // What ffprobe makes of a video: its duration in seconds, or nothing if it cannot read it.
 std::optional<double> videoSeconds(const std::string& path) {

@@ -44,9 +44,13 @@ std::optional<std::string> programPath(const std::string& name, const std::vecto
     return std::nullopt;
 }
 
+// Stands for a standard stream the child starts without.
+constexpr int kClosedStream = -2;
+
 // A descriptor for one of the child's standard streams, closed on exec (the child's dup2 keeps its copy).
 int openStream(Output output, const std::string& capturePath) {
     switch (output) {
+        case Output::Closed: return kClosedStream;
         case Output::Capture: return ::open(capturePath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         case Output::Discard: return ::open("/dev/null", O_WRONLY | O_CLOEXEC);
         case Output::ClosedPipe: {
@@ -85,10 +89,15 @@ Process::Process(const std::vector<std::string>& args, const ProcessOptions& opt
         openStream(options.out, scratch_.path("out")),
         openStream(options.err, scratch_.path("err")),
     };
-    if (fds[0] >= 0 && fds[1] >= 0 && fds[2] >= 0) pid_ = ::fork();
+    const auto usable = [](int fd) { return fd >= 0 || fd == kClosedStream; };
+    if (usable(fds[0]) && usable(fds[1]) && usable(fds[2])) pid_ = ::fork();
     if (pid_ == 0) {
         // In the child: only async-signal-safe calls until exec.
         for (int stream = 0; stream < 3; ++stream) {
+            if (fds[stream] == kClosedStream) {
+                ::close(stream);
+                continue;
+            }
             // dup2 onto itself would keep close-on-exec.
             const bool placed = fds[stream] == stream ? ::fcntl(stream, F_SETFD, 0) == 0 : ::dup2(fds[stream], stream) == stream;
             if (!placed) ::_exit(127);

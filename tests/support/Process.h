@@ -17,6 +17,7 @@ enum class Output {
     Capture,     // into a file of the child's own, read back with out() and err()
     Discard,     // /dev/null
     ClosedPipe,  // a pipe whose reader has gone, as in "loader 2>&1 | head -1"
+    Closed,      // no descriptor at all, as in "loader 2>&-"
 };
 
 struct ProcessOptions {

@@ -1,0 +1,191 @@
+// Outputs a hostile user or a failing machine hands the program: devices, FIFOs, symlinks,
+// names at the length limit, closed standard streams, a full disk and an encoder that
+// never reads. Nothing is replaced that is not a regular file, nothing lost, nothing stuck.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/CaptureChecks.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/WavFile.h"
+
+using namespace testing_support;
+
+namespace {
+
+// Into the pong rounds and stopped there: a short run with a trace worth the name.
+const std::vector<std::string> kShortRun = {"--headless", "--keys", "0:enter", "--max-ms", "2000"};
+
+std::vector<std::string> shortRun(std::vector<std::string> outputs) {
+    std::vector<std::string> args = kShortRun;
+    args.insert(args.end(), outputs.begin(), outputs.end());
+    return args;
+}
+
+bool isCharacterDevice(const std::string& path) {
+    struct stat seen {};
+    return ::lstat(path.c_str(), &seen) == 0 && S_ISCHR(seen.st_mode);
+}
+
+bool isFifo(const std::string& path) {
+    struct stat seen {};
+    return ::lstat(path.c_str(), &seen) == 0 && S_ISFIFO(seen.st_mode);
+}
+
+}  // namespace
+
+TEST(HostileOutputs, ANullDeviceIsWrittenInPlaceNotReplaced) {
+    TempDir dir;
+    // A null device of our own, so that a fault here cannot harm the system's /dev/null.
+    const std::string device = dir.path("null");
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "mknod needs root";
+    for (const char* option : {"--trace", "--wav", "--dro"}) {
+        const auto run = runLoader(shortRun({option, device}));
+        EXPECT_EQ(run.exitCode, 124) << option << ": " << run.err;
+        EXPECT_TRUE(isCharacterDevice(device)) << option << " replaced the device";
+        EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{}) << option;
+    }
+}
+
+TEST(HostileOutputs, AFifoIsStreamedToItsReader) {
+    TempDir dir;
+    const std::string fifo = dir.path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    Process reader({"dd", "if=" + fifo, "of=" + dir.path("copy.wav"), "status=none"});
+    const auto run = runLoader(shortRun({"--wav", fifo}));
+    EXPECT_EQ(run.exitCode, 124) << run.err;
+    EXPECT_EQ(reader.wait(), 0);
+    EXPECT_TRUE(isFifo(fifo));
+    // A stream cannot go back for the sizes: they say "as long as it goes", as streamed WAVs do.
+    const std::string copy = readFile(dir.path("copy.wav"));
+    ASSERT_GE(copy.size(), 44u + 2 * 49716u);
+    EXPECT_EQ(copy.substr(0, 4), "RIFF");
+    EXPECT_EQ(le32(copy, 40), 0xFFFFFFFFu);
+}
+
+TEST(HostileOutputs, StandardOutputTakesTheTrace) {
+    const auto run = runLoader(shortRun({"--trace", "/dev/stdout"}));
+    EXPECT_EQ(run.exitCode, 124) << run.err;
+    EXPECT_EQ(run.out.rfind("mode 0 13\n", 0), 0u) << run.out.substr(0, 80);
+    EXPECT_NE(run.out.find("\nexit "), std::string::npos);
+}
+
+TEST(HostileOutputs, ASymlinkIsFollowedAndTheFileItNamesReplaced) {
+    TempDir dir;
+    std::ofstream(dir.path("real.txt")) << "old\n";
+    std::filesystem::create_symlink("real.txt", dir.path("link.txt"));
+    const auto run = runLoader(shortRun({"--trace", dir.path("link.txt")}));
+    EXPECT_EQ(run.exitCode, 124) << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link.txt")));
+    EXPECT_EQ(traceProblem(dir.path("real.txt"), 124), "");
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
+}
+
+TEST(HostileOutputs, NamesAtTheLengthLimitAreWritten) {
+    TempDir dir;
+    // Two legal names of 255 bytes that differ only in their last byte: their temporaries must too.
+    const std::string stem(254, 'x');
+    const auto run = runLoader(shortRun({"--trace", dir.path(stem + "t"), "--dro", dir.path(stem + "d")}));
+    EXPECT_EQ(run.exitCode, 124) << run.err;
+    EXPECT_EQ(traceProblem(dir.path(stem + "t"), 124), "");
+    EXPECT_EQ(droProblem(dir.path(stem + "d")), "");
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
+}
+
+TEST(HostileOutputs, AClosedStandardStreamNeverReceivesACapture) {
+    struct Case {
+        const char* name;
+        ProcessOptions options;
+    };
+    const Case cases[] = {
+        {"StderrClosed", ProcessOptions().withErr(Output::Closed)},
+        {"StdoutClosed", ProcessOptions().withOut(Output::Closed)},
+        {"BothClosed", ProcessOptions().withOut(Output::Closed).withErr(Output::Closed)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const auto run = runLoader(shortRun({"--trace", dir.path("t.txt"), "--wav", dir.path("a.wav")}), c.options);
+        EXPECT_EQ(run.exitCode, 124);
+        EXPECT_EQ(traceProblem(dir.path("t.txt"), 124), "");
+        EXPECT_EQ(readLines(dir.path("t.txt")).front(), "mode 0 13");
+        EXPECT_EQ(wavProblem(dir.path("a.wav")), "");
+    }
+}
+
+TEST(HostileOutputs, AFailedCaptureGivesExitOneWhateverEndedTheRun) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        int codeWithoutTheFault;
+    };
+    const Case cases[] = {
+        {"MaxMs", {"--headless", "--keys", "0:enter", "--max-ms", "5000"}, 124},
+        {"CtrlBreak", {"--headless", "--keys", "0:enter,4000:break"}, 255},
+        {"NoKeyLeft", {"--headless", "--keys", "0:enter"}, 124},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--wav", dir.path("a.wav")});
+        EXPECT_EQ(runLoader(args).exitCode, c.codeWithoutTheFault);
+        // As on a full disk: the WAV's writes fail once it holds 64 KB.
+        const auto run = runLoader(args, ProcessOptions().withFileSizeLimit(65536));
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+    }
+}
+
+TEST(HostileOutputs, HelpAndVersionSayWhenTheyCannotBeWritten) {
+    for (const char* option : {"--help", "--version"}) {
+        EXPECT_EQ(runLoader({option}).exitCode, 0) << option;
+        // The limit holds the captured stderr too, so only the exit code can tell.
+        EXPECT_EQ(runLoader({option}, ProcessOptions().withFileSizeLimit(0)).exitCode, 1) << option;
+    }
+}
+
+TEST(HostileOutputs, AnEncoderThatNeverReadsIsStoppedAndEverythingElseCompletes) {
+    TempDir dir;
+    const std::string bin = dir.path("bin");
+    std::filesystem::create_directory(bin);
+    std::ofstream(bin + "/ffmpeg") << "#!/bin/sh\nexec sleep 600\n";
+    std::filesystem::permissions(bin + "/ffmpeg", std::filesystem::perms::owner_all);
+    const std::string path = "PATH=" + bin + ":" + std::getenv("PATH");
+    const auto run = runLoader({"--headless", "--keys", "0:enter", "--max-ms", "20000", "--record", dir.path("v.mkv"),
+                                "--trace", dir.path("t.txt")},
+                               ProcessOptions().withEnv(path));
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("ffmpeg stopped responding"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.path("v.mkv")));
+    EXPECT_EQ(traceProblem(dir.path("t.txt"), 1), "");
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
+}
+
+TEST(HostileOutputs, AStoppedRunsWavGoesOnToTheRunsLastMoment) {
+    if (runProgram({"ffmpeg", "-version"}, ProcessOptions().withOut(Output::Discard)).exitCode != 0) {
+        GTEST_SKIP() << "needs ffmpeg";
+    }
+    TempDir dir;
+    // A recording keeps the headless run near real time, so the stop comes in the middle of it.
+    Process child(loaderCommand({"--headless", "--keys", "0:enter", "--record", dir.path("v.mkv"), "--wav",
+                                 dir.path("a.wav"), "--trace", dir.path("t.txt")}));
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    child.signal(SIGTERM);
+    ASSERT_EQ(child.wait(), 255) << child.err();
+    const auto lines = readLines(dir.path("t.txt"));
+    ASSERT_FALSE(lines.empty());
+    const std::uint64_t lastMs = std::stoull(lines.back().substr(5));
+    const WavFile wav = parseWav(readFile(dir.path("a.wav")));
+    ASSERT_TRUE(wav.valid);
+    EXPECT_EQ(wav.samples.size(), lastMs * 49716 / 1000) << "the run ended at " << lastMs << " ms";
+}

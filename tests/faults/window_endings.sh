@@ -5,7 +5,8 @@
 #   DRO and video it was recording are whole;
 # - SIGINT in the middle of the graphics: the same;
 # - no audio device at all: one warning line, and the show runs (ESC at the warning: 0);
-# - the audio device failing after a second: the show goes on (SIGTERM later: 255).
+# - the audio device failing after a second: the show goes on (SIGTERM later: 255);
+# - destroyed by another client, Ctrl+F9, and the X server killed: exit 255, captures whole.
 # Usage: window_endings.sh LOADER   (Xvfb picks a display that is free)
 set -euo pipefail
 LOADER=$(realpath "$1")
@@ -98,6 +99,24 @@ kill -INT "$LOADER_PID"
 expect_end 255 "SIGINT"
 expect_whole_captures "SIGINT"
 
+# Destroyed by another X client (as xdotool windowclose or xkill do): no WM_DELETE to answer,
+# only errors for a window that is gone, which must end the run like closing it.
+start --keys 0:space "${captures[@]}"
+id=$(window)
+sleep 2
+xdotool windowclose "$id"
+expect_end 255 "destroying the window"
+expect_whole_captures "destroying the window"
+
+# Ctrl+F9 ends at once, every capture finished.
+start --keys 0:space "${captures[@]}"
+id=$(window)
+sleep 2
+xdotool windowactivate --sync "$id" 2>/dev/null || xdotool windowfocus --sync "$id"
+xdotool key --window "$id" ctrl+F9
+expect_end 255 "Ctrl+F9"
+expect_whole_captures "Ctrl+F9"
+
 SDL_AUDIODRIVER=none-such start --keys 1000:esc
 expect_end 0 "no audio device"
 [ "$(grep -c warning "$WORK/run/err")" -eq 1 ] || fail "no audio device: not one warning line"
@@ -111,4 +130,18 @@ kill -0 "$LOADER_PID" 2>/dev/null || fail "the show ended when the audio device 
 kill -TERM "$LOADER_PID"
 expect_end 255 "audio device failing"
 [ "$(stat -c %s "$WORK/run/audio.raw")" -eq 102400 ] || fail "the audio device did not reach its limit"
+unset SDL_DISKAUDIOFILE
+export SDL_AUDIODRIVER=dummy
+
+# The X server goes away under the window: the run ends as when the window closes. Last,
+# as it takes the display with it.
+start --keys 0:space "${captures[@]}"
+window >/dev/null
+sleep 2
+kill -KILL "$XVFB_PID"
+{ wait "$XVFB_PID"; } 2>/dev/null || true
+XVFB_PID=
+expect_end 255 "losing the X server"
+expect_whole_captures "losing the X server"
+grep -q "the display went away" "$WORK/run/err" || fail "losing the X server: no message"
 echo "ok"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test in both builds, the window tests under Xvfb included.
+# and runs every test in both builds, the window tests under Xvfb included in both.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -14,8 +14,9 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DLOADER_SANITIZE=ON \
   -DLOADER_TESTS=ON -DLOADER_BENCH=OFF >/dev/null
 cmake --build build-san -j"$jobs"
+# Leaks inside system libraries the window loads are not ours: tests/lsan.supp names them.
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-san --output-on-failure -j"$jobs"
+  LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp ctest --test-dir build-san --output-on-failure -j"$jobs"
 
 # The fuzzers' committed seeds, replayed once under libFuzzer with ASan and UBSan (clang only):
 # quick and the same on every run. Longer fuzzing: scripts/fuzz.sh SECONDS.

@@ -1,6 +1,6 @@
 #include "runtime/capture/Trace.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -10,9 +10,8 @@ namespace {
 
 constexpr int kPaletteEntriesTraced = 23;
 
-std::uint32_t crc32Of(const std::uint8_t* data, std::size_t size) {
-    return static_cast<std::uint32_t>(::crc32(::crc32(0L, Z_NULL, 0), data, static_cast<uInt>(size)));
-}
+// The zlib CRC-32, computed with the CPU's carry-less multiply.
+std::uint32_t crc32Of(const std::uint8_t* data, std::size_t size) { return libdeflate_crc32(0, data, size); }
 
 }  // namespace
 
@@ -22,7 +21,7 @@ void Trace::line(const char* text, int length) {
 
 void Trace::onDelay(const pc::Pc& pc, std::uint64_t n, std::uint64_t nowUs, std::uint16_t ms) {
     const std::uint64_t timeMs = nowUs / 1000;
-    const std::uint32_t graphicsCrc = crc32Of(pc.graphics.bytes.data(), pc.graphics.bytes.size());
+    const std::uint32_t graphicsCrc = graphicsHash_.crcOf(pc.graphics.bytes);
     const std::uint32_t textCrc = crc32Of(pc.text.bytes.data(), pc.text.bytes.size());
     const std::uint32_t paletteCrc = crc32Of(pc.dac.colours[0].data(), kPaletteEntriesTraced * 3);
     char text[128];

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "runtime/capture/OutputFile.h"
+#include "runtime/capture/SegmentHash.h"
 #include "runtime/dos/MachineObserver.h"
 
 namespace host {
@@ -27,6 +28,7 @@ public:
 private:
     void line(const char* text, int length);
     OutputFile file_;
+    SegmentHash graphicsHash_;
 };
 
 }  // namespace host

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -16,7 +17,6 @@
 #include "runtime/capture/OutputFile.h"
 #include "runtime/capture/ProgressWatch.h"
 #include "runtime/dos/StopRequest.h"
-#include "runtime/display/Scaler.h"
 
 extern char** environ;
 
@@ -140,9 +140,37 @@ void VideoEncoder::stopChild() {
 }
 
 void VideoEncoder::removeTemporaries() {
-    for (const std::string* file : {&picturesFile_, &soundFile_, &temporary_}) {
+    for (const std::string& segment : segments_) std::remove(segment.c_str());
+    for (const std::string* file : {&segmentList_, &soundFile_, &temporary_}) {
         if (!file->empty()) std::remove(file->c_str());
     }
+}
+
+bool VideoEncoder::startSegment(int width, int height, std::string& error) {
+    const std::string segment = stem_ + "-pictures" + std::to_string(segments_.size() + 1) + ".mkv";
+    segments_.push_back(segment);
+    segmentWidth_ = width;
+    segmentHeight_ = height;
+    // Sharp scaling, as the window's: the largest whole factor, then smoothed to 4:3.
+    const int factor = std::max(1, std::min(kWidth / width, kHeight / height));
+    const std::string scale = "scale=" + std::to_string(width * factor) + ":" + std::to_string(height * factor) +
+                              ":flags=neighbor,scale=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) +
+                              ":flags=bilinear";
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    const std::string fps = std::to_string(kFramesPerSecond);
+    // "file:" keeps any name, even one like "-x" or "pipe:1", a plain file name.
+    return spawn({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
+                  "rgb24", "-video_size", size, "-framerate", fps, "-i", "pipe:0", "-vf", scale, "-c:v", "libx264",
+                  "-preset", "superfast", "-crf", "18", "-pix_fmt", "yuv420p", "-r", fps, "-f", "matroska",
+                  "file:" + segment},
+                 true, error);
+}
+
+bool VideoEncoder::endSegment() {
+    if (pictureFd_ >= 0) ::close(pictureFd_);
+    pictureFd_ = -1;
+    segmentWidth_ = segmentHeight_ = 0;
+    return child_ <= 0 || waitForChild();
 }
 
 bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& error) {
@@ -158,10 +186,9 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     static int sessions = 0;
-    const std::string stem = dir + "." + base + ".part" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
-    temporary_ = stem;
-    picturesFile_ = stem + "-pictures.mkv";
-    soundFile_ = stem + "-sound.raw";
+    stem_ = dir + "." + base + ".part" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
+    temporary_ = stem_;
+    soundFile_ = stem_ + "-sound.raw";
     // Fail here, before the show, when the folder cannot take the files.
     sound_ = std::fopen(soundFile_.c_str(), "wb");
     if (sound_ == nullptr) {
@@ -171,18 +198,6 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
     // A dead encoder shows up as a failed write, not as the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
 
-    const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
-    const std::string fps = std::to_string(kFramesPerSecond);
-    // "file:" keeps any name, even one like "-x" or "pipe:1", a plain file name.
-    if (!spawn({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
-                "-video_size", size, "-framerate", fps, "-i", "pipe:0", "-c:v", "libx264", "-preset", "superfast", "-crf",
-                "18", "-pix_fmt", "yuv420p", "-r", fps, "-f", "matroska", "file:" + picturesFile_},
-               true, error)) {
-        std::fclose(sound_);
-        sound_ = nullptr;
-        removeTemporaries();
-        return false;
-    }
     worker_ = std::thread([this] { run(); });
     return true;
 }
@@ -238,9 +253,7 @@ bool VideoEncoder::writeSound(const std::vector<std::int16_t>& sound) {
 }
 
 void VideoEncoder::finishProcess() {
-    if (pictureFd_ >= 0) ::close(pictureFd_);
-    pictureFd_ = -1;
-    bool ok = waitForChild();
+    bool ok = endSegment() && !segments_.empty();
     if (sound_ != nullptr && std::fclose(sound_) != 0) ok = false;
     sound_ = nullptr;
     std::string error;
@@ -248,11 +261,21 @@ void VideoEncoder::finishProcess() {
         std::lock_guard lock(mutex_);
         ok = ok && !failed_;
     }
-    // The pictures are complete: the sound joins them, the pictures copied as they are.
+    // The pictures are complete: the sound joins them, the pictures copied as they are, one
+    // piece after the other when the picture changed size (text mode and graphics).
+    if (ok) {
+        segmentList_ = stem_ + "-pictures.txt";
+        std::FILE* list = std::fopen(segmentList_.c_str(), "w");
+        for (const std::string& segment : segments_) {
+            const auto slash = segment.rfind('/');
+            if (list != nullptr) std::fprintf(list, "file '%s'\n", segment.substr(slash + 1).c_str());
+        }
+        ok = list != nullptr && std::fclose(list) == 0;
+    }
     if (ok) {
         const std::string rate = std::to_string(audioRateHz_);
-        ok = spawn({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "matroska", "-i",
-                    "file:" + picturesFile_, "-f", "s16le", "-ar", rate, "-ac", "1", "-i", "file:" + soundFile_,
+        ok = spawn({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "concat", "-safe", "0",
+                    "-i", "file:" + segmentList_, "-f", "s16le", "-ar", rate, "-ac", "1", "-i", "file:" + soundFile_,
                     "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "160k", "-ar", "48000", "-f",
                     containerFor(path_), "file:" + temporary_},
                    false, error) &&
@@ -275,10 +298,6 @@ void VideoEncoder::finishProcess() {
 }
 
 void VideoEncoder::run() {
-    rt::Scaler scaler;
-    const rt::Rect view{0, 0, kWidth, kHeight};
-    std::vector<std::uint8_t> frame(static_cast<std::size_t>(kWidth) * kHeight * 3);
-    std::shared_ptr<const pc::Image> scaled;
     for (;;) {
         Frame next;
         {
@@ -290,17 +309,22 @@ void VideoEncoder::run() {
             changed_.notify_all();
             if (failed_) continue;
         }
-        // A frame without a picture carries the last of the sound.
-        if (next.picture && next.picture != scaled) {
+        // ffmpeg gets the PC's own picture and scales it: a tenth of the bytes through the pipe.
+        // A picture of another size (the mode changed) starts a piece of its own.
+        bool ok = writeSound(next.sound);
+        if (ok && next.picture) {
             const pc::Image& picture = *next.picture;
-            if (!scaler.configuredFor(picture.width, picture.height, view)) {
-                scaler.configure(picture.width, picture.height, view, rt::ScalingMode::Sharp, false,
-                                 rt::PixelLayout{3, 0, 0, 0});
+            std::string error;
+            if (picture.width != segmentWidth_ || picture.height != segmentHeight_) {
+                ok = endSegment() && startSegment(picture.width, picture.height, error);
             }
-            scaler.render(picture, {0, 0, picture.width, picture.height}, frame.data(), kWidth * 3);
-            scaled = next.picture;
+            ok = ok && writePicture(picture.rgb.data(), picture.rgb.size());
+            if (!ok && !error.empty()) {
+                std::lock_guard lock(mutex_);
+                if (error_.empty()) error_ = error;
+            }
         }
-        if (!writeSound(next.sound) || (next.picture && !writePicture(frame.data(), frame.size()))) {
+        if (!ok) {
             std::lock_guard lock(mutex_);
             failed_ = true;
             if (error_.empty()) error_ = "ffmpeg stopped taking the video for " + shownName(path_);

@@ -17,12 +17,13 @@
 namespace host {
 
 // Turns pictures and sound into a video file with Debian's ffmpeg: 960x720
-// (the 4:3 picture three times over), exactly 70 frames a second, H.264 and AAC
-// in .mp4 or .mkv. ffmpeg runs without a shell and reads the pictures on its
-// standard input; the sound goes to a file beside them and is put together
-// with the pictures once they are complete (one pipe: ffmpeg cannot stop
-// reading one input while it waits for the other). A thread of its own scales
-// and writes, so the show waits only when it is far ahead.
+// (the 4:3 picture, sharp scaling), exactly 70 frames a second, H.264 and AAC
+// in .mp4 or .mkv. ffmpeg runs without a shell, reads the PC's own pictures
+// (320x200 or 720x400) on its standard input and scales them, one piece of video
+// for each picture size; the sound goes to a file beside them and is put together
+// with the pieces once they are complete (one pipe: ffmpeg cannot stop reading one
+// input while it waits for the other). A thread of its own writes, so the show
+// waits only when it is far ahead.
 class VideoEncoder {
 public:
     static constexpr int kWidth = 960;
@@ -58,6 +59,8 @@ private:
     bool writePicture(const std::uint8_t* picture, std::size_t bytes);
     bool writeSound(const std::vector<std::int16_t>& sound);
     void finishProcess();
+    bool startSegment(int width, int height, std::string& error);
+    bool endSegment();
     bool spawn(const std::vector<std::string>& args, bool picturesOnStdin, std::string& error);
     // Waits for ffmpeg to end, and stops it once it is stuck: false unless it ended well.
     bool waitForChild();
@@ -67,7 +70,11 @@ private:
     std::string path_;
     std::string temporary_;
     std::string program_;
-    std::string picturesFile_;  // the pictures alone, before the sound joins them
+    std::string stem_;                   // the temporaries' common start
+    std::vector<std::string> segments_;  // the pictures alone, a piece for each picture size
+    std::string segmentList_;            // the pieces in order, for ffmpeg to join
+    int segmentWidth_ = 0;
+    int segmentHeight_ = 0;
     std::string soundFile_;     // 16-bit mono samples at audioRateHz
     int audioRateHz_ = 0;
     pid_t child_ = -1;

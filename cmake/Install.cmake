@@ -1,0 +1,35 @@
+# The logo as icons, drawn at build time: for the desktop and for the window itself.
+include(GNUInstallDirs)
+
+set(LOADER_APP_ID io.github.aqo.loader)
+set(LOADER_ICON_SIZES 16 22 24 32 48 64 128 256 512)
+# The window's own icon: what window managers show in title bars and task switchers.
+set(LOADER_WINDOW_ICON_SIZE 64)
+
+add_executable(make_icon tools/make_icon.cpp)
+target_include_directories(make_icon PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(make_icon PRIVATE PNG::PNG)
+
+set(loader_icon_logo ${PROJECT_SOURCE_DIR}/data/aqopic.h ${PROJECT_SOURCE_DIR}/data/palette.h)
+set(loader_icon_files)
+foreach(size IN LISTS LOADER_ICON_SIZES)
+  set(dir ${PROJECT_BINARY_DIR}/icons/hicolor/${size}x${size}/apps)
+  add_custom_command(OUTPUT ${dir}/${LOADER_APP_ID}.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND make_icon ${size} ${dir}/${LOADER_APP_ID}.png
+    DEPENDS make_icon ${loader_icon_logo} VERBATIM)
+  list(APPEND loader_icon_files ${dir}/${LOADER_APP_ID}.png)
+  install(FILES ${dir}/${LOADER_APP_ID}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+
+# Generated under the window's own include path, so the window includes no folder of the show.
+set(loader_window_icon ${PROJECT_BINARY_DIR}/generated/runtime/window/WindowIconPixels.h)
+add_custom_command(OUTPUT ${loader_window_icon}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated/runtime/window
+  COMMAND make_icon ${LOADER_WINDOW_ICON_SIZE} ${loader_window_icon} WINDOW_ICON
+  DEPENDS make_icon ${loader_icon_logo} VERBATIM)
+add_custom_target(loader_window_icon DEPENDS ${loader_window_icon})
+add_dependencies(loader_window loader_window_icon)
+target_include_directories(loader_window PRIVATE ${PROJECT_BINARY_DIR}/generated)
+
+add_custom_target(loader_install_files ALL DEPENDS ${loader_icon_files})

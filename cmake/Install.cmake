@@ -1,7 +1,9 @@
-# The logo as icons, drawn at build time: for the desktop and for the window itself.
+# Installs the program as a Debian one: the binary, its manual page, a desktop entry, icons
+# drawn from the logo at build time and AppStream metadata.
 include(GNUInstallDirs)
 
 set(LOADER_APP_ID io.github.aqo.loader)
+set(LOADER_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(LOADER_ICON_SIZES 16 22 24 32 48 64 128 256 512)
 # The window's own icon: what window managers show in title bars and task switchers.
 set(LOADER_WINDOW_ICON_SIZE 64)
@@ -32,4 +34,22 @@ add_custom_target(loader_window_icon DEPENDS ${loader_window_icon})
 add_dependencies(loader_window loader_window_icon)
 target_include_directories(loader_window PRIVATE ${PROJECT_BINARY_DIR}/generated)
 
-add_custom_target(loader_install_files ALL DEPENDS ${loader_icon_files})
+# Debian keeps manual pages compressed, without a time stamp in them.
+set(loader_man_page ${PROJECT_BINARY_DIR}/man/loader.6.gz)
+add_custom_command(OUTPUT ${loader_man_page}
+  COMMAND ${CMAKE_COMMAND} -E copy ${LOADER_PACKAGING_DIR}/loader.6 ${PROJECT_BINARY_DIR}/man/loader.6
+  COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/man/loader.6
+  DEPENDS ${LOADER_PACKAGING_DIR}/loader.6 VERBATIM)
+set(loader_changelog ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${loader_changelog}
+  COMMAND ${CMAKE_COMMAND} -E copy ${LOADER_PACKAGING_DIR}/changelog ${PROJECT_BINARY_DIR}/doc/changelog
+  COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/doc/changelog
+  DEPENDS ${LOADER_PACKAGING_DIR}/changelog VERBATIM)
+
+add_custom_target(loader_install_files ALL DEPENDS ${loader_icon_files} ${loader_man_page} ${loader_changelog})
+
+install(TARGETS loader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${loader_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${LOADER_PACKAGING_DIR}/${LOADER_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${LOADER_PACKAGING_DIR}/${LOADER_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${LOADER_PACKAGING_DIR}/copyright ${loader_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})

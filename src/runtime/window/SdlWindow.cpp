@@ -9,6 +9,7 @@
 #include "runtime/window/LostDisplay.h"
 #include "runtime/window/MonotonicClock.h"
 #include "runtime/window/StderrHold.h"
+#include "runtime/window/WindowIcon.h"
 
 namespace rt {
 namespace {
@@ -97,6 +98,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
+    setWindowIcon(sdl->window_);
     SDL_SetWindowMinimumSize(sdl->window_, kSmallestWidth, kSmallestHeight);
     watchForLostDisplay(sdl->window_);
     sdl->presenter_ = std::make_unique<WindowPresenter>(sdl->window_, options.scaling, options.scanlines);

@@ -1,0 +1,87 @@
+# Installs the program as a Debian one: the binary, its manual page, a desktop entry, icons
+# drawn from the logo at build time and AppStream metadata; `cpack` makes a .deb of it.
+include(GNUInstallDirs)
+
+set(LOADER_APP_ID io.github.aqo.loader)
+set(LOADER_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+set(LOADER_ICON_SIZES 16 22 24 32 48 64 128 256 512)
+# The window's own icon: what window managers show in title bars and task switchers.
+set(LOADER_WINDOW_ICON_SIZE 64)
+
+add_executable(make_icon tools/make_icon.cpp)
+target_include_directories(make_icon PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(make_icon PRIVATE PNG::PNG)
+
+set(loader_icon_logo ${PROJECT_SOURCE_DIR}/data/aqopic.h ${PROJECT_SOURCE_DIR}/data/palette.h)
+set(loader_icon_files)
+foreach(size IN LISTS LOADER_ICON_SIZES)
+  set(dir ${PROJECT_BINARY_DIR}/icons/hicolor/${size}x${size}/apps)
+  add_custom_command(OUTPUT ${dir}/${LOADER_APP_ID}.png
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
+    COMMAND make_icon ${size} ${dir}/${LOADER_APP_ID}.png
+    DEPENDS make_icon ${loader_icon_logo} VERBATIM)
+  list(APPEND loader_icon_files ${dir}/${LOADER_APP_ID}.png)
+  install(FILES ${dir}/${LOADER_APP_ID}.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps)
+endforeach()
+
+# Generated under the window's own include path, so the window includes no folder of the show.
+set(loader_window_icon ${PROJECT_BINARY_DIR}/generated/runtime/window/WindowIconPixels.h)
+add_custom_command(OUTPUT ${loader_window_icon}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/generated/runtime/window
+  COMMAND make_icon ${LOADER_WINDOW_ICON_SIZE} ${loader_window_icon} WINDOW_ICON
+  DEPENDS make_icon ${loader_icon_logo} VERBATIM)
+add_custom_target(loader_window_icon DEPENDS ${loader_window_icon})
+add_dependencies(loader_window loader_window_icon)
+target_include_directories(loader_window PRIVATE ${PROJECT_BINARY_DIR}/generated)
+
+# Debian keeps manual pages compressed, without a time stamp in them.
+set(loader_man_page ${PROJECT_BINARY_DIR}/man/loader.6.gz)
+add_custom_command(OUTPUT ${loader_man_page}
+  COMMAND ${CMAKE_COMMAND} -E copy ${LOADER_PACKAGING_DIR}/loader.6 ${PROJECT_BINARY_DIR}/man/loader.6
+  COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/man/loader.6
+  DEPENDS ${LOADER_PACKAGING_DIR}/loader.6 VERBATIM)
+set(loader_changelog ${PROJECT_BINARY_DIR}/doc/changelog.gz)
+add_custom_command(OUTPUT ${loader_changelog}
+  COMMAND ${CMAKE_COMMAND} -E copy ${LOADER_PACKAGING_DIR}/changelog ${PROJECT_BINARY_DIR}/doc/changelog
+  COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/doc/changelog
+  DEPENDS ${LOADER_PACKAGING_DIR}/changelog VERBATIM)
+
+add_custom_target(loader_install_files ALL DEPENDS ${loader_icon_files} ${loader_man_page} ${loader_changelog})
+
+install(TARGETS loader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${loader_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+install(FILES ${LOADER_PACKAGING_DIR}/${LOADER_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${LOADER_PACKAGING_DIR}/${LOADER_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${LOADER_PACKAGING_DIR}/copyright ${loader_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME loader)
+set(CPACK_PACKAGE_VENDOR "The loader developers")
+set(CPACK_PACKAGE_CONTACT "The loader developers <maintainers@loader.example>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "self-running DOS loader show on an emulated PC")
+set(CPACK_PACKAGE_DESCRIPTION
+  "A faithful recreation of a small self-running DOS loader from the demo scene:
+a text warning, a snake of shaded balls, five rounds of pong against the
+computer, a game-over screen that melts away, orbiting dots around a logo, the
+credits, and a text-mode breakout that plays by itself with FM tones.
+
+The show runs on an emulated PC of its own (VGA memory, BIOS services, an OPL2
+chip) in an SDL2 window with sound, or headless and deterministic.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Recording a video runs ffmpeg; everything else works without it.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)
+find_program(LOADER_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(LOADER_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  # Debian 12's names, for a machine without dpkg-dev.
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libadplug-2.3.3-0, libc6 (>= 2.34), libgcc-s1 (>= 3.0), libpng16-16 (>= 1.6.2), libsdl2-2.0-0 (>= 2.0.12), libstdc++6 (>= 12), libx11-6, zlib1g (>= 1:1.2.0)")
+endif()
+include(CPack)

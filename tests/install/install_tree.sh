@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks what a Debian system gets: the exact
+# listing, a program that runs from there, icons of the sizes their folders name, a manual
+# page that renders cleanly and covers every option, key, exit code and file the README and
+# --help name, versions that agree, and the desktop entry and AppStream metadata through
+# their validators. Exits 77 (skipped) when only the validators are missing.
+# Usage: install_tree.sh CMAKE BUILD_DIR SOURCE_DIR
+set -uo pipefail
+cmake=$1 build=$2 source=$3
+id=io.github.aqo.loader
+sizes=(16 22 24 32 48 64 128 256 512)
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/loader-install.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+prefix=$work/usr
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; then
+  cat "$work/install.log" >&2
+  echo "FAIL: cmake --install" >&2
+  exit 1
+fi
+
+expected=(bin/loader share/applications/$id.desktop share/doc/loader/changelog.gz share/doc/loader/copyright
+  share/man/man6/loader.6.gz share/metainfo/$id.metainfo.xml)
+for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
+listing=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+wanted=$(printf '%s\n' "${expected[@]}" | LC_ALL=C sort)
+if [ "$listing" != "$wanted" ]; then
+  fail "installed files differ from the expected listing:"
+  diff <(printf '%s\n' "$wanted") <(printf '%s\n' "$listing") >&2
+fi
+find "$prefix" -type f ! -perm -444 -printf 'FAIL: not readable by all: %P\n' | grep . >&2 && failures=$((failures + 1))
+[ -x "$prefix/bin/loader" ] || fail "bin/loader is not executable"
+
+loader=$prefix/bin/loader
+"$loader" --headless --keys 0:esc >"$work/run.log" 2>&1 || fail "the installed loader exits $? for ESC at the warning"
+help=$("$loader" --help) || fail "loader --help"
+version=$("$loader" --version | awk '{print $2}')
+
+man=$work/loader.6
+gzip -dc "$prefix/share/man/man6/loader.6.gz" >"$man" || fail "loader.6.gz is not gzip"
+# The versions every file states agree with the program's.
+grep -q "^\.TH LOADER 6 [0-9-]* \"loader $version\"" "$man" || fail "the manual page's .TH is not for loader $version"
+gzip -dc "$prefix/share/doc/loader/changelog.gz" | head -1 | grep -q "^loader ($version) " ||
+  fail "the changelog's first entry is not $version"
+grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" ||
+  fail "the metainfo has no release $version"
+
+# Roff writes a hyphen in an option as \- and changes fonts with \fX.
+plain=$(sed 's/\\-/-/g; s/\\(mu/x/g; s/\\f[BIRP]//g' "$man")
+# Each option is the tag of an item (the line after .TP) in OPTIONS.
+tags=$(printf '%s\n' "$plain" | sed -n '/^\.SH OPTIONS/,/^\.SH /p' | awk 'tag { print } { tag = ($0 == ".TP") }')
+readme_options=$(grep '^| `--' "$source/README.md" | grep -o '`--[a-z-]*' | tr -d '`')
+help_options=$(printf '%s\n' "$help" | grep -oE -- '--[a-z][a-z-]*')
+[ -n "$readme_options" ] && [ -n "$help_options" ] || fail "no options found in the README or --help"
+for option in $(printf '%s\n' $readme_options $help_options | sort -u); do
+  printf '%s\n' "$tags" | grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" || fail "the manual page does not describe $option"
+done
+# Every key --help names for the window, and every file it or the README says the program writes.
+keys=$(printf '%s\n' "$help" | sed -n '/^Keys in the window:/,$p' |
+  grep -oE 'Ctrl\+[A-Za-z0-9]+|Alt\+[A-Za-z]+|\bF[0-9]+\b|\bPause\b|\bUp\b|\bDown\b|\bEsc\b' | sort -u)
+for key in $keys; do
+  printf '%s\n' "$plain" | grep -qw -- "$key" || fail "the manual page does not name the key $key"
+done
+for file in $(printf '%s\n' "$help" "$(cat "$source/README.md")" | grep -oE 'capture/[a-z]+NNNN\.[a-z0-9]+|\.NAME\.partPID' | sort -u); do
+  printf '%s\n' "$plain" | grep -qF -- "$file" || fail "the manual page does not name the file $file"
+done
+readme_codes=$(sed -n '/^## Exit codes/,/^## /p' "$source/README.md" | grep -oE '^\| [0-9]+ ' | tr -dc '0-9\n')
+[ -n "$readme_codes" ] || fail "no exit codes found in the README"
+man_codes=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$man" | grep -oE '^\.B [0-9]+$' | awk '{print $2}')
+[ "$(printf '%s\n' $readme_codes | sort -n)" = "$(printf '%s\n' $man_codes | sort -n)" ] ||
+  fail "exit codes: README has $(echo $readme_codes), the manual page $(echo $man_codes)"
+if command -v groff >/dev/null; then
+  warnings=$(LC_ALL=C.UTF-8 groff -man -ww -z -Tutf8 "$man" 2>&1)
+  [ -z "$warnings" ] || fail "groff warns about the manual page: $warnings"
+fi
+
+# Each icon is a PNG of its folder's size, partly transparent and partly not (the logo on nothing).
+for size in "${sizes[@]}"; do
+  png=$prefix/share/icons/hicolor/${size}x${size}/apps/$id.png
+  [ -f "$png" ] || continue
+  header=$(od -An -tx1 -N24 "$png" | tr -d ' \n')
+  [ "${header:0:16}" = 89504e470d0a1a0a ] || { fail "$png is not a PNG"; continue; }
+  [ $((16#${header:32:8})) -eq "$size" ] && [ $((16#${header:40:8})) -eq "$size" ] ||
+    fail "the ${size}x${size} icon is $((16#${header:32:8}))x$((16#${header:40:8}))"
+  if command -v identify >/dev/null; then
+    opaque=$(identify -format '%[fx:mean.a]' "$png" 2>/dev/null)
+    awk -v a="$opaque" 'BEGIN { exit !(a > 0.05 && a < 0.95) }' ||
+      fail "the ${size}x${size} icon's mean opacity is ${opaque:-unknown}"
+  fi
+done
+
+desktop=$prefix/share/applications/$id.desktop
+grep -qx "Icon=$id" "$desktop" || fail "the desktop entry's icon is not $id"
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+[ -x "$prefix/bin/$exec_name" ] || fail "the desktop entry runs '$exec_name', which is not installed"
+
+skipped=()
+if command -v desktop-file-validate >/dev/null; then
+  out=$(desktop-file-validate "$desktop" 2>&1) && [ -z "$out" ] || fail "desktop-file-validate: $out"
+else
+  skipped+=(desktop-file-validate)
+fi
+if command -v appstreamcli >/dev/null; then
+  out=$(appstreamcli validate --no-net "$prefix/share/metainfo/$id.metainfo.xml" 2>&1) ||
+    fail "appstreamcli validate: $out"
+  # The tree as a whole: the metainfo's launchable is the desktop entry that is there.
+  out=$(appstreamcli validate-tree --no-net "$prefix" 2>&1) || fail "appstreamcli validate-tree: $out"
+else
+  skipped+=(appstreamcli)
+fi
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+if [ ${#skipped[@]} -gt 0 ]; then
+  echo "every other check passed; not installed: ${skipped[*]} (Debian's desktop-file-utils, appstream)"
+  exit 77
+fi
+echo "installed tree, manual page, icons and metadata all check out"

@@ -138,7 +138,7 @@ export SDL_AUDIODRIVER=dummy
 start --keys 0:space "${captures[@]}"
 window >/dev/null
 sleep 2
-kill -KILL "$XVFB_PID"
+kill -TERM "$XVFB_PID"
 { wait "$XVFB_PID"; } 2>/dev/null || true
 XVFB_PID=
 expect_end 255 "losing the X server"

@@ -97,7 +97,7 @@ private:
     std::optional<std::uint8_t> pendingScan_;
     int emptyPolls_ = 0;
     std::uint64_t emptySinceUs_ = 0;
-    std::optional<std::uint64_t> lastDeadlineUs_;
+    std::optional<std::uint64_t> scheduleUs_;  // on real time: where the last Delay was due to end
     bool heapObtained_ = false;
     std::uint8_t scratch_ = 0;
 };

@@ -89,6 +89,7 @@ const BadInput kBadOptions[] = {
     {"TraceIsTheFolder", {"--trace", "@"}, "@"},
     {"TraceIsASubfolder", {"--trace", "@/sub"}, "@/sub"},
     {"TraceInAMissingFolder", {"--trace", "@/no/such/t.txt"}, "@/no/such/t.txt"},
+    {"NewlineInAPathStaysOneLine", {"--trace", "@/no/su\nch/t.txt"}, "@/no/su\\x0ach/t.txt"},
     {"SnapWithoutFile", {"--snap", "100"}, "'100'"},
     {"SnapWithAnEmptyFile", {"--snap", "100:"}, "'100:'"},
     {"SnapWithoutTime", {"--snap", ":x.png"}, "':x.png'"},

@@ -146,6 +146,21 @@ TEST(HostileOutputs, AFailedCaptureGivesExitOneWhateverEndedTheRun) {
     }
 }
 
+TEST(HostileOutputs, ATraceThatCannotBeCompletedIsNamedWithItsOption) {
+    TempDir dir;
+    const auto run = runLoader({"--headless", "--keys", "0:enter", "--max-ms", "20000", "--trace", dir.path("t.txt")},
+                               ProcessOptions().withFileSizeLimit(4096));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir.path("t.txt")));
+}
+
+TEST(HostileOutputs, ADisplayThatCannotBeReachedIsNamed) {
+    const auto run = runLoader({"--keys", "0:esc"}, ProcessOptions().withEnv("DISPLAY=:987").withEnv("WAYLAND_DISPLAY="));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot reach the display :987"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+}
+
 TEST(HostileOutputs, HelpAndVersionSayWhenTheyCannotBeWritten) {
     for (const char* option : {"--help", "--version"}) {
         EXPECT_EQ(runLoader({option}).exitCode, 0) << option;

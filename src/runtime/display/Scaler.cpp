@@ -87,6 +87,14 @@ AxisMap makeAxisMap(int sourceSize, int outputSize, ScalingMode mode) {
     return map;
 }
 
+pc::Image fourByThreePicture(const pc::Image& picture, int width, int height) {
+    pc::Image out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+    Scaler scaler;
+    scaler.configure(picture.width, picture.height, {0, 0, width, height}, ScalingMode::Sharp, false, {3, 0, 0, 0});
+    scaler.render(picture, {0, 0, picture.width, picture.height}, out.rgb.data(), width * 3);
+    return out;
+}
+
 void Scaler::configure(int sourceWidth, int sourceHeight, Rect view, ScalingMode mode, bool scanlines,
                        PixelLayout layout) {
     sourceWidth_ = sourceWidth;

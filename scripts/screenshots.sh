@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Makes the README pictures from headless snapshots of one run: the snake under
-# way, a pong round's READY! banner, the game-over words and the orbiting dots
-# around the logo. Usage: scripts/screenshots.sh [LOADER]  (default build/loader)
+# Makes the README pictures, 4:3 at 960x720, from headless snapshots of one run: the
+# snake under way, a pong round's READY! banner, the game-over words and the orbiting
+# dots around the logo. Usage: scripts/screenshots.sh [LOADER]  (default build/loader)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 loader=${1:-build/loader}
@@ -29,7 +29,10 @@ if [[ $status -ne 124 ]]; then
     exit 1
 fi
 for name in snake pong gameover orbit; do
-    # Twice the size with square pixels, as a window shows them.
-    convert "$work/$name.png" -filter point -resize 200% -strip "$out/$name.png"
+    # At 4:3, 960x720, as the window's sharp scaling (and Ctrl+F5) shows it: each axis enlarged
+    # by its largest whole factor with hard pixel edges, then smoothly for the rest.
+    read -r w h < <(identify -format '%w %h\n' "$work/$name.png")
+    convert "$work/$name.png" -filter point -resize "$((w * (960 / w)))x$((h * (720 / h)))!" \
+        -filter triangle -resize '960x720!' -strip "$out/$name.png"
     echo "$out/$name.png"
 done

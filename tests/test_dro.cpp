@@ -43,15 +43,15 @@ TEST(DroWriter, WritesTheHeaderCodemapAndPairs) {
     const std::vector<std::uint8_t> expected = {
         'D', 'B', 'R', 'A', 'W', 'O', 'P', 'L',
         2, 0, 0, 0,              // version 2.0
-        9, 0, 0, 0,              // pairs, delays included
+        15, 0, 0, 0,             // pairs, delays included
         0x2C, 0x01, 0, 0,        // 300 ms
         0, 0, 0,                 // OPL2, interleaved, uncompressed
         3, 4,                    // short and long delay codes
         3, 0x01, 0xB0, 0xA0,     // the codemap
         0, 0x20, 1, 0x11,
-        3, 4,                    // 5 ms
+        3, 1, 3, 2,              // 5 ms: 2 + 3, doubling from the start's 1 ms
         0, 0x00, 2, 0x41,
-        4, 0,                    // 256 ms
+        3, 5, 3, 11, 3, 23, 3, 47, 3, 95, 3, 69,  // 256 ms: 6 + 12 + 24 + 48 + 96 + 70
         1, 0x2E,
         3, 38,                   // 39 ms
         1, 0x0E,
@@ -60,32 +60,59 @@ TEST(DroWriter, WritesTheHeaderCodemapAndPairs) {
 }
 
 TEST(DroWriter, SplitsLongWaitsIntoDelayPairs) {
+    // Short delays only, each at most twice the one before (the start counts as 1 ms) and at
+    // most 250 ms: the ramp 2, 4, ..., 128, then 250s, then what is left.
+    const std::vector<std::uint64_t> ramp = {2, 4, 8, 16, 32, 64, 128};
     struct Case {
         std::uint64_t gapMs;
-        std::vector<std::uint8_t> delays;  // (code, value) pairs; 0 short, 1 long
+        std::vector<std::uint64_t> head;
+        std::uint64_t longSteps;  // of 250 ms after the head
+        std::uint64_t lastMs;     // 0: none
     };
     const Case cases[] = {
-        {1, {0, 0}},
-        {256, {1, 0}},
-        {257, {1, 0, 0, 0}},
-        {511, {1, 0, 0, 254}},
-        {65'536, {1, 255}},
-        {65'537, {1, 255, 0, 0}},
-        {70'000, {1, 255, 1, 16, 0, 111}},
+        {1, {1}, 0, 0},
+        {2, {2}, 0, 0},
+        {5, {2, 3}, 0, 0},
+        {256, ramp, 0, 2},
+        {257, ramp, 0, 3},
+        {504, ramp, 1, 0},
+        {511, ramp, 1, 7},
+        {65'536, ramp, 261, 32},
+        {70'000, ramp, 278, 246},
     };
     TempDir dir;
     for (const Case& c : cases) {
+        std::vector<std::uint64_t> expected = c.head;
+        expected.insert(expected.end(), c.longSteps, 250);
+        if (c.lastMs != 0) expected.push_back(c.lastMs);
         // One register (code 0): the delay codes are 1 (short) and 2 (long).
         const std::string file = writeDro(dir.path("d.dro"), {{0, 0xB0, 0}, {c.gapMs * 1000, 0xB0, 1}}, c.gapMs * 1000);
-        std::vector<std::uint8_t> delays;
+        std::vector<std::uint64_t> delays;
         for (std::size_t i = 27 + 2; i + 2 < file.size(); i += 2) {
-            delays.push_back(static_cast<std::uint8_t>(file[i] - 1));
-            delays.push_back(static_cast<std::uint8_t>(file[i + 1]));
+            EXPECT_EQ(file[i], 1) << c.gapMs << " ms, pair " << (i - 27) / 2;
+            delays.push_back(static_cast<std::uint8_t>(file[i + 1]) + 1u);
         }
-        EXPECT_EQ(delays, c.delays) << c.gapMs << " ms";
+        EXPECT_EQ(delays, expected) << c.gapMs << " ms";
         EXPECT_EQ(le32(file, 16), c.gapMs);
-        EXPECT_EQ(le32(file, 12), 2 + c.delays.size() / 2);
+        EXPECT_EQ(le32(file, 12), 2 + expected.size());
     }
+}
+
+TEST(DroWriter, AWaitGrowsFromTheDelayBeforeIt) {
+    // Writes every 20 ms settle on single 20 ms delays within 200 ms of the start; a 1 s wait
+    // then doubles up from 20.
+    TempDir dir;
+    std::vector<std::tuple<std::uint64_t, std::uint8_t, std::uint8_t>> writes;
+    for (std::uint64_t ms = 0; ms <= 200; ms += 20) writes.emplace_back(ms * 1000, 0xB0, 0);
+    writes.emplace_back(1'200'000, 0xB0, 1);
+    const std::string file = writeDro(dir.path("w.dro"), writes, 1'200'000);
+    std::vector<std::uint64_t> delays;
+    for (std::size_t i = 27 + 2; i < file.size(); i += 2) {
+        if (file[i] == 1) delays.push_back(static_cast<std::uint8_t>(file[i + 1]) + 1u);
+    }
+    const std::vector<std::uint64_t> expected = {2,  4,  8,  6,  12, 8,  16, 4,   8,   12,  20,
+                                                 20, 20, 20, 20, 20, 40, 80, 160, 250, 250, 220};
+    EXPECT_EQ(delays, expected);
 }
 
 TEST(DroWriter, TheBreakoutsCapturePlaysInAdplay) {

@@ -7,12 +7,14 @@
 namespace rt {
 namespace {
 
-// Placeholders for the delay codes while the pairs are collected; replaced in finish().
+// A placeholder for the short delay code while the pairs are collected; replaced in finish().
 constexpr std::uint8_t kShortDelayMark = 0xFE;
-constexpr std::uint8_t kLongDelayMark = 0xFF;
-// A short delay waits value + 1 ms, a long one (value + 1) x 256 ms.
-constexpr std::uint64_t kLongDelayUnitMs = 256;
-constexpr std::uint64_t kMaxDelayValues = 256;
+// Waits are written as short delays (value + 1 ms) only, each at most twice the one before and
+// at most 250 ms. Players that run one timer step per delay pair (adplay) carry a few samples of
+// each step into the next, stretched by the ratio of their lengths: one long delay pair
+// ((value + 1) x 256 ms) after a 1 ms step lost 1.5 s of a 40.7 s silence. 250 ms is 4 steps a
+// second, a rate such players count without rounding.
+constexpr std::uint64_t kLongestStepMs = 250;
 constexpr std::size_t kSpillChunkBytes = 64 * 1024;
 
 void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
@@ -57,14 +59,11 @@ void DroWriter::spill() {
 
 void DroWriter::delayTo(std::uint64_t ms) {
     if (ms <= clockMs_) return;
-    std::uint64_t wait = ms - clockMs_;
-    while (wait >= kLongDelayUnitMs) {
-        const std::uint64_t units = std::min(wait / kLongDelayUnitMs, kMaxDelayValues);
-        addPair(kLongDelayMark, static_cast<std::uint8_t>(units - 1));
-        wait -= units * kLongDelayUnitMs;
-    }
-    if (wait > 0) {
-        addPair(kShortDelayMark, static_cast<std::uint8_t>(wait - 1));
+    for (std::uint64_t wait = ms - clockMs_; wait > 0;) {
+        const std::uint64_t step = std::min({wait, 2 * lastStepMs_, kLongestStepMs});
+        addPair(kShortDelayMark, static_cast<std::uint8_t>(step - 1));
+        lastStepMs_ = step;
+        wait -= step;
     }
     clockMs_ = ms;
 }
@@ -114,7 +113,6 @@ bool DroWriter::finish(std::uint64_t endUs, std::string& error) {
     while ((got = std::fread(chunk.data(), 1, chunk.size(), spill_)) > 0) {
         for (std::size_t i = 0; i + 1 < got; i += 2) {
             if (chunk[i] == kShortDelayMark) chunk[i] = shortCode;
-            else if (chunk[i] == kLongDelayMark) chunk[i] = longCode;
         }
         file_.write(chunk.data(), got);
         copied += got;

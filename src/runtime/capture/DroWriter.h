@@ -27,7 +27,8 @@ public:
     // Pads with delays up to the run's end and writes the file.
     bool finish(std::uint64_t endUs, std::string& error);
 
-    // A code is an index into the codemap; the two delay codes follow the register codes.
+    // A code is an index into the codemap; the two delay codes follow the register codes
+    // (the long one is declared but never used).
     static constexpr std::size_t kMaxRegisterCodes = 126;
     std::uint64_t droppedWrites() const { return dropped_; }
 
@@ -45,6 +46,8 @@ private:
     std::uint64_t pairCount_ = 0;
     bool spillFailed_ = false;
     std::uint64_t clockMs_ = 0;
+    // The length of the last delay pair; players start at 1,000 steps a second, as after a 1 ms one.
+    std::uint64_t lastStepMs_ = 1;
     std::uint64_t dropped_ = 0;
 
     static constexpr std::array<std::int16_t, 256> filledCodes() {

@@ -87,6 +87,14 @@ AxisMap makeAxisMap(int sourceSize, int outputSize, ScalingMode mode) {
     return map;
 }
 
+pc::Image fourByThreePicture(const pc::Image& picture, int width, int height) {
+    pc::Image out{width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 3)};
+    Scaler scaler;
+    scaler.configure(picture.width, picture.height, {0, 0, width, height}, ScalingMode::Sharp, false, {3, 0, 0, 0});
+    scaler.render(picture, {0, 0, picture.width, picture.height}, out.rgb.data(), width * 3);
+    return out;
+}
+
 void Scaler::configure(int sourceWidth, int sourceHeight, Rect view, ScalingMode mode, bool scanlines,
                        PixelLayout layout) {
     sourceWidth_ = sourceWidth;
@@ -97,10 +105,16 @@ void Scaler::configure(int sourceWidth, int sourceHeight, Rect view, ScalingMode
     rows_ = makeAxisMap(sourceHeight, std::max(view.h, 1), mode);
     rowIntensity_.assign(std::max(view.h, 1), kFullWeight);
     if (scanlines && view.h >= kVgaLines * kScanlineMinRowsPerLine / 2) {
-        const int lines = view.h >= kVgaLines * kScanlineMinRowsPerLine ? kVgaLines : kVgaLines / 2;
+        const std::int64_t lines = view.h >= kVgaLines * kScanlineMinRowsPerLine ? kVgaLines : kVgaLines / 2;
+        // Each row is dimmed by the share of it that falls in the lower halves of the lines, so
+        // every gap is equally dark at any height, not one row here and two there. Positions
+        // count in units of 1/(2h) line: a line is 2h units and a row 2 x lines, exactly.
+        const std::int64_t h = view.h;
+        const auto gapUpTo = [h](std::int64_t at) { return at / (2 * h) * h + std::max<std::int64_t>(at % (2 * h) - h, 0); };
         for (int y = 0; y < view.h; ++y) {
-            const double position = (y + 0.5) * lines / view.h;
-            if (position - std::floor(position) >= 0.5) rowIntensity_[y] = kScanlineIntensity;
+            const std::int64_t inGap = gapUpTo(2 * (y + 1) * lines) - gapUpTo(2 * y * lines);
+            const std::int64_t darker = (inGap * (kFullWeight - kScanlineIntensity) + lines) / (2 * lines);
+            rowIntensity_[y] = static_cast<std::uint16_t>(kFullWeight - darker);
         }
     }
     wordsAsStored_ = layout.bytesPerPixel == 4 && layout.redShift == 16 && layout.greenShift == 8 && layout.blueShift == 0;

@@ -44,6 +44,13 @@ struct AxisMap {
 // Sharp: nearest at the largest whole factor, then smooth for the remainder.
 AxisMap makeAxisMap(int sourceSize, int outputSize, ScalingMode mode);
 
+// The size of a saved 4:3 picture, as of a recorded video's frames: mode 13h x3 across.
+inline constexpr int kFourByThreeWidth = 960;
+inline constexpr int kFourByThreeHeight = 720;
+
+// A picture (320x200 or 720x400) as the window shows it at 4:3: sharp scaling, no scanlines.
+pc::Image fourByThreePicture(const pc::Image& picture, int width = kFourByThreeWidth, int height = kFourByThreeHeight);
+
 // Scales an RGB picture into a rectangle of a target buffer. The maps are built
 // once per layout; a redraw converts only the output pixels a change reaches.
 class Scaler {

@@ -1,10 +1,12 @@
 #include "runtime/host/WindowCommands.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "runtime/capture/CaptureNumbering.h"
 #include "runtime/capture/Png.h"
+#include "runtime/display/Scaler.h"
 #include "runtime/display/VgaOutput.h"
 
 namespace host {
@@ -36,13 +38,22 @@ std::optional<std::uint64_t> WindowCommands::nextDueUs() const {
     return recorder_.nextFrameUs();
 }
 
+// The 4:3 picture as the window shows it, and beside it the raw one as --snap writes it. Both
+// take the number after the highest of either name, so neither replaces an older capture.
 void WindowCommands::saveScreenshot(const pc::Pc& pc, std::uint64_t showUs) {
-    std::string path, error;
-    pc::Image image;
-    pc::renderDisplay(pc, pc::BlinkPhase::at(showUs), image);
-    if (nextCapturePath(kCaptureFolder, "image", ".png", path, error) && writePng(image, path, error)) {
-        std::fprintf(stderr, "loader: wrote %s\n", path.c_str());
-        return;
+    std::string scaledPath, rawPath, error;
+    pc::Image raw;
+    pc::renderDisplay(pc, pc::BlinkPhase::at(showUs), raw);
+    if (nextCapturePath(kCaptureFolder, "image", ".png", scaledPath, error) &&
+        nextCapturePath(kCaptureFolder, "image", "-raw.png", rawPath, error)) {
+        const std::string stem = std::string(kCaptureFolder) + "/image";
+        const std::string number = std::max(scaledPath.substr(stem.size(), 4), rawPath.substr(stem.size(), 4));
+        scaledPath = stem + number + ".png";
+        rawPath = stem + number + "-raw.png";
+        if (writePng(rt::fourByThreePicture(raw), scaledPath, error) && writePng(raw, rawPath, error)) {
+            std::fprintf(stderr, "loader: wrote %s and %s\n", scaledPath.c_str(), rawPath.c_str());
+            return;
+        }
     }
     std::fprintf(stderr, "loader: screenshot: %s\n", error.c_str());
 }

@@ -6,10 +6,10 @@
 
 #include <cstdlib>
 
-#include "support/RunLoader.h"
-#include "test_wav_file.h"
+#include "support/Files.h"
+#include "support/Process.h"
+#include "support/WavFile.h"
 
-using namespace sound_testing;
 using namespace testing_support;
 
 namespace {

@@ -31,13 +31,19 @@ toggle_and_check F11 1280x1024
 toggle_and_check F11 "${w0}x${h0}"
 
 xdotool key ctrl+F5
-for _ in $(seq 40); do [ -f "$WORK/capture/image0001.png" ] && break; sleep 0.05; done
+for _ in $(seq 40); do [ -f "$WORK/capture/image0001-raw.png" ] && break; sleep 0.05; done
 [ -f "$WORK/capture/image0001.png" ] || fail "Ctrl+F5 wrote no capture/image0001.png"
+[ -f "$WORK/capture/image0001-raw.png" ] || fail "Ctrl+F5 wrote no capture/image0001-raw.png"
 grep -q "capture/image0001.png" "$WORK/loader.err" || fail "the capture's path was not printed"
-[ "$(identify -format '%wx%h' "$WORK/capture/image0001.png")" = 720x400 ] || fail "the capture is not 720x400"
-# The same warning (the cursor may be in the other half of its blink).
-diff=$(rmse "$WORK/capture/image0001.png" "$WORK/headless.png")
-awk -v d="$diff" 'BEGIN { exit !(d < 0.01) }' || fail "the capture differs from the headless snapshot: rmse $diff"
+grep -q "capture/image0001-raw.png" "$WORK/loader.err" || fail "the raw capture's path was not printed"
+# The picture as the window shows it, at 4:3, and the PC's own picture beside it.
+[ "$(identify -format '%wx%h' "$WORK/capture/image0001.png")" = 960x720 ] || fail "the capture is not 960x720"
+[ "$(identify -format '%wx%h' "$WORK/capture/image0001-raw.png")" = 720x400 ] || fail "the raw capture is not 720x400"
+diff=$(rmse "$WORK/capture/image0001-raw.png" "$WORK/headless.png")
+awk -v d="$diff" 'BEGIN { exit !(d < 0.01) }' || fail "the raw capture differs from the headless snapshot: rmse $diff"
+convert "$WORK/headless.png" -filter triangle -resize '960x720!' "$WORK/headless43.png"
+diff=$(rmse "$WORK/capture/image0001.png" "$WORK/headless43.png")
+awk -v d="$diff" 'BEGIN { exit !(d < 0.01) }' || fail "the 4:3 capture is not the snapshot at 4:3: rmse $diff"
 
 # Sound and video recordings start and stop with their keys; the title says [REC] meanwhile.
 xdotool key ctrl+F6 ctrl+F7

@@ -110,7 +110,11 @@ std::optional<int> Run::openBackend() {
         headless_ = headless.get();
         backend_ = std::move(headless);
     } else {
-        auto window = rt::WindowBackend::open({options_.scaling, options_.fullscreen, options_.scanlines}, message);
+        rt::WindowOptions asked;
+        asked.scaling = options_.scaling;
+        asked.fullscreen = options_.fullscreen;
+        asked.scanlines = options_.scanlines;
+        auto window = rt::WindowBackend::open(asked, message);
         if (!window) {
             std::fprintf(stderr, "loader: %s\nTry 'loader --headless' to run without a display.\n", message.c_str());
             return rt::kExitHostFailure;

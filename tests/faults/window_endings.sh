@@ -12,6 +12,8 @@ set -euo pipefail
 LOADER=$(realpath "$1")
 WORK=$(mktemp -d /tmp/loader-faults-XXXXXX)
 LOADER_PID=""
+# The window's remembered settings stay in the test's own folder, never the user's.
+export XDG_CONFIG_HOME="$WORK/config"
 
 cleanup() {
   [ -n "$LOADER_PID" ] && kill -KILL "$LOADER_PID" 2>/dev/null || true

@@ -5,6 +5,8 @@ LOADER=$(realpath "$1")
 WORK=$(mktemp -d /tmp/loader-window-XXXXXX)
 LOADER_PID=""
 export SDL_AUDIODRIVER=dummy
+# The window's remembered settings stay in the test's own folder, never the user's.
+export XDG_CONFIG_HOME="$WORK/config"
 
 cleanup() {
   [ -n "$LOADER_PID" ] && kill "$LOADER_PID" 2>/dev/null || true

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "runtime/capture/OplTap.h"
 #include "runtime/capture/OutputFile.h"
@@ -16,6 +17,7 @@
 #include "runtime/dos/RunShow.h"
 #include "runtime/headless/HeadlessBackend.h"
 #include "runtime/host/Options.h"
+#include "runtime/host/Settings.h"
 #include "runtime/host/SoundOutputs.h"
 #include "runtime/host/StopSignals.h"
 #include "runtime/host/WindowCommands.h"
@@ -81,7 +83,8 @@ rt::MachineConfig machineConfig(const Options& options) {
 // Everything one run is made of, in the order it is set up; the composition root.
 class Run {
 public:
-    explicit Run(const Options& options) : options_(options) {}
+    // settingsPath: where the window's settings are kept at the end; empty: nowhere.
+    Run(const Options& options, std::string settingsPath) : options_(options), settingsPath_(std::move(settingsPath)) {}
 
     std::optional<int> openBackend();
     std::optional<int> openCaptures();
@@ -89,8 +92,10 @@ public:
 
 private:
     int finish(int code);
+    void keepSettings() const;
 
     const Options& options_;
+    std::string settingsPath_;
     std::unique_ptr<rt::Backend> backend_;
     rt::HeadlessBackend* headless_ = nullptr;
     rt::WindowBackend* window_ = nullptr;
@@ -110,7 +115,13 @@ std::optional<int> Run::openBackend() {
         headless_ = headless.get();
         backend_ = std::move(headless);
     } else {
-        auto window = rt::WindowBackend::open({options_.scaling, options_.fullscreen, options_.scanlines}, message);
+        rt::WindowOptions asked;
+        asked.scaling = options_.scaling;
+        asked.fullscreen = options_.fullscreen;
+        asked.scanlines = options_.scanlines;
+        asked.size = options_.windowSize;
+        asked.position = options_.windowPosition;
+        auto window = rt::WindowBackend::open(asked, message);
         if (!window) {
             std::fprintf(stderr, "loader: %s\nTry 'loader --headless' to run without a display.\n", message.c_str());
             return rt::kExitHostFailure;
@@ -165,7 +176,18 @@ int Run::play(ShowProgram show) {
     machine_->startUp();
     const int code = finish(rt::runShow(*machine_, show));
     rt::setMachine(nullptr);
+    keepSettings();
     return code;
+}
+
+// What the user had at the end, for the next run in the window; failing to keep it fails nothing else.
+void Run::keepSettings() const {
+    if (window_ == nullptr || settingsPath_.empty()) return;
+    const bool muted = commands_ != nullptr ? commands_->muted() : options_.mute;
+    std::string message;
+    if (!saveSettings(settingsPath_, settingsAtEnd(options_, window_->windowState(), muted), message)) {
+        report("warning", "the settings were not kept: " + message);
+    }
 }
 
 // However the show ended: every capture completed to the run's last moment.
@@ -211,8 +233,14 @@ int hostMain(int argc, const char* const* argv, ShowProgram show) {
     Options options;
     if (const auto code = parseCommandLine(argc, argv, options)) return *code;
     if (const auto code = checkOutputs(options)) return *code;
+    const std::string settingsFile = usesSettings(options) ? settingsPath() : std::string();
+    if (!settingsFile.empty()) {
+        std::string warning;
+        applySettings(loadSettings(settingsFile, warning), options);
+        if (!warning.empty()) report("", warning);
+    }
     installStopSignals();
-    Run run(options);
+    Run run(options, settingsFile);
     if (const auto code = run.openBackend()) return *code;
     if (const auto code = run.openCaptures()) return *code;
     return run.play(show);

@@ -49,6 +49,12 @@ constexpr const char* kKeysHelp = R"(Keys in the window:
   Ctrl+F8                 mute or unmute
 Held keys repeat at the PC keyboard's rate (after 500 ms, 30 a second).)";
 
+constexpr const char* kSettingsHelp = R"(Remembered settings:
+  A run in the window keeps its size and place, full screen, --scaling, --scanlines, --volume and
+  mute (Ctrl+F8) at its end in $XDG_CONFIG_HOME/loader/settings.toml (~/.config/loader/settings.toml),
+  and the next run in the window starts from them; the command line wins over the file. Headless runs
+  and --no-config neither read nor write it.)";
+
 constexpr const char* kExitCodesHelp = R"(Exit codes:
   0    the show ran to its end, or ESC at the warning
   1    the host could not provide what is needed (no display: try --headless), or a capture failed
@@ -57,6 +63,8 @@ constexpr const char* kExitCodesHelp = R"(Exit codes:
   203  the off-screen buffer could not be obtained
   255  Ctrl-Break, Ctrl+F9, closing the window, SIGINT, SIGTERM, SIGHUP or SIGQUIT)";
 
+}  // namespace
+
 std::optional<rt::ScalingMode> parseScaling(const std::string& text) {
     if (text == "sharp") return rt::ScalingMode::Sharp;
     if (text == "nearest") return rt::ScalingMode::Nearest;
@@ -64,8 +72,14 @@ std::optional<rt::ScalingMode> parseScaling(const std::string& text) {
     return std::nullopt;
 }
 
-
-}  // namespace
+const char* scalingName(rt::ScalingMode mode) {
+    switch (mode) {
+        case rt::ScalingMode::Nearest: return "nearest";
+        case rt::ScalingMode::Smooth: return "smooth";
+        case rt::ScalingMode::Sharp: break;
+    }
+    return "sharp";
+}
 
 std::optional<std::uint32_t> parseClock(const std::string& text) {
     if (text.size() != 11 || text[2] != ':' || text[5] != ':' || text[8] != '.') return std::nullopt;
@@ -148,6 +162,7 @@ bool sharedOutput(const Options& options, std::string& message) {
 // The options' texts as typed, before they are checked and converted.
 struct TypedValues {
     std::string keys, clock, maxMs, heap, scaling, volume;
+    bool noScanlines = false;
     std::vector<std::string> snaps;
 };
 
@@ -167,12 +182,16 @@ void declareOptions(CLI::App& app, Options& options, TypedValues& typed) {
         ->type_name("MODE");
     app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (Alt+Enter or F11 switches)");
     app.add_flag("--scanlines", options.scanlines, "Dark gaps between the VGA's 400 lines, as on its monitor");
+    app.add_flag("--no-scanlines", typed.noScanlines, "No gaps between the lines (the default, unless remembered)");
     app.add_option("--record", options.recordPath, "Record the show as a video with its sound: .mp4 or .mkv, 960x720, 70 fps")
         ->type_name("FILE");
     app.add_flag("--mute", options.mute, "Start with the sound muted (Ctrl+F8 switches)");
     app.add_option("--volume", typed.volume, "Sound volume in percent, 0 to 100 (default 100)")->type_name("N");
     app.add_flag("--stats", options.stats, "At the end, print on stderr how the window presented the pictures");
-    app.footer(std::string(kKeysHelp) + "\n\nKey names for --keys: " + rt::kKeyNamesHelp + ".\n\n" + kExitCodesHelp);
+    app.add_flag("--no-config", options.noConfig,
+                 "Neither read nor write the window's remembered settings ($XDG_CONFIG_HOME/loader/settings.toml)");
+    app.footer(std::string(kKeysHelp) + "\n\nKey names for --keys: " + rt::kKeyNamesHelp + ".\n\n" + kSettingsHelp + "\n\n" +
+               kExitCodesHelp);
 }
 
 // How many single-letter edits turn a into b.
@@ -357,7 +376,13 @@ bool convertWindowValues(const CLI::App& app, const TypedValues& typed, Options&
             return false;
         }
         options.scaling = *mode;
+        options.scalingGiven = true;
     }
+    if (options.scanlines && typed.noScanlines) {
+        message = "--scanlines and --no-scanlines contradict each other";
+        return false;
+    }
+    options.scanlinesGiven = options.scanlines || typed.noScanlines;
     if (app.count("--volume") != 0) {
         const auto percent = parseCount(typed.volume);
         if (!percent || *percent > kMostVolumePercent) {

@@ -8,6 +8,7 @@
 #include "runtime/capture/Snapshot.h"
 #include "runtime/display/ScalingMode.h"
 #include "runtime/dos/KeyScript.h"
+#include "runtime/window/WindowOptions.h"
 
 namespace host {
 
@@ -26,6 +27,14 @@ struct Options {
     rt::ScalingMode scaling = rt::ScalingMode::Sharp;
     bool fullscreen = false;
     bool scanlines = false;
+    // Whether the command line chose these itself, over the remembered settings.
+    bool scalingGiven = false;
+    bool scanlinesGiven = false;
+    // Neither read nor write the remembered settings.
+    bool noConfig = false;
+    // Remembered from an earlier run in the window; no option sets them.
+    std::optional<rt::WindowSize> windowSize;
+    std::optional<rt::WindowPosition> windowPosition;
     bool stats = false;
     std::string recordPath;
     // The sound output.
@@ -41,5 +50,9 @@ ParseOutcome parseOptions(int argc, const char* const* argv, Options& options, s
 
 // "HH:MM:SS.CC" as hundredths of a second since midnight.
 std::optional<std::uint32_t> parseClock(const std::string& text);
+
+// "sharp", "nearest" or "smooth", as --scaling takes them.
+std::optional<rt::ScalingMode> parseScaling(const std::string& text);
+const char* scalingName(rt::ScalingMode mode);
 
 }  // namespace host

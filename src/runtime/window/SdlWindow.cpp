@@ -18,8 +18,8 @@ namespace {
 constexpr int kDesktopSharePercent = 85;
 constexpr int kFallbackWidth = 960;
 constexpr int kFallbackHeight = 720;
-constexpr int kSmallestWidth = 320;
-constexpr int kSmallestHeight = 240;
+constexpr int kSmallestWidth = kSmallestWindow.width;
+constexpr int kSmallestHeight = kSmallestWindow.height;
 // The pointer hides after this long without motion.
 constexpr std::uint64_t kPointerIdleUs = 2'000'000;
 
@@ -58,6 +58,53 @@ std::string heldBack(std::string text) {
     return text.empty() ? text : " (" + text + ")";
 }
 
+struct Placement {
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
+    int width = kFallbackWidth;
+    int height = kFallbackHeight;
+};
+
+// The display showing a window's centre, if any does: a monitor may have gone since a place was remembered.
+std::optional<int> displayHolding(int x, int y, int width, int height) {
+    const SDL_Point centre{x + width / 2, y + height / 2};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&centre, &bounds)) return i;
+    }
+    return std::nullopt;
+}
+
+// The size and place asked for, within the usable area of the display the window lands on;
+// else the largest 4:3 within 85% of the desktop, centred.
+Placement openingPlacement(const WindowOptions& options) {
+    Placement placement;
+    SDL_Rect usable{};
+    bool known = SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0;
+    if (options.size) {
+        placement.width = options.size->width;
+        placement.height = options.size->height;
+    } else if (known) {
+        const Rect fit = fitFourByThree(usable.w * kDesktopSharePercent / 100, usable.h * kDesktopSharePercent / 100);
+        placement.width = fit.w;
+        placement.height = fit.h;
+    }
+    if (options.position) {
+        if (const auto display = displayHolding(options.position->x, options.position->y, placement.width, placement.height)) {
+            placement.x = options.position->x;
+            placement.y = options.position->y;
+            known = SDL_GetDisplayUsableBounds(*display, &usable) == 0 && usable.w > 0 && usable.h > 0;
+        }
+    }
+    if (options.size && known) {
+        placement.width = std::min(placement.width, usable.w);
+        placement.height = std::min(placement.height, usable.h);
+    }
+    placement.width = std::max(placement.width, kSmallestWidth);
+    placement.height = std::max(placement.height, kSmallestHeight);
+    return placement;
+}
+
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::string& error) {
@@ -83,17 +130,10 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     std::unique_ptr<SdlWindow> sdl(new SdlWindow());
     sdl->fullscreen_ = options.fullscreen;
 
-    int width = kFallbackWidth;
-    int height = kFallbackHeight;
-    SDL_Rect usable{};
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-        const Rect fit = fitFourByThree(usable.w * kDesktopSharePercent / 100, usable.h * kDesktopSharePercent / 100);
-        width = std::max(fit.w, kSmallestWidth);
-        height = std::max(fit.h, kSmallestHeight);
-    }
+    const Placement placement = openingPlacement(options);
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    sdl->window_ = SDL_CreateWindow("loader", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    sdl->window_ = SDL_CreateWindow("loader", placement.x, placement.y, placement.width, placement.height, flags);
     if (sdl->window_ == nullptr) {
         error = std::string("cannot open a window: ") + SDL_GetError();
         return nullptr;
@@ -103,6 +143,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     watchForLostDisplay(sdl->window_);
     sdl->presenter_ = std::make_unique<WindowPresenter>(sdl->window_, options.scaling, options.scanlines);
     sdl->title_ = "loader";
+    sdl->windowed_.size = {placement.width, placement.height};
+    if (placement.x != SDL_WINDOWPOS_CENTERED) sdl->windowed_.position = WindowPosition{placement.x, placement.y};
     if (options.fullscreen) {
         SDL_ShowCursor(SDL_DISABLE);
         sdl->pointerShown_ = false;
@@ -120,6 +162,7 @@ SdlWindow::~SdlWindow() {
 }
 
 void SdlWindow::toggleFullscreen() {
+    if (!fullscreen_) windowed_ = current();
     fullscreen_ = !fullscreen_;
     if (SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
         std::fprintf(stderr, "loader: cannot switch to %s: %s\n", fullscreen_ ? "full screen" : "a window", SDL_GetError());
@@ -129,6 +172,26 @@ void SdlWindow::toggleFullscreen() {
         SDL_ShowCursor(SDL_DISABLE);
         pointerShown_ = false;
     }
+}
+
+// SDL keeps the size, place and frame its window events last reported: asking needs no word
+// with the X server, which may be gone by now.
+WindowState SdlWindow::current() const {
+    WindowState state;
+    SDL_GetWindowSize(window_, &state.size.width, &state.size.height);
+    int x = 0, y = 0, top = 0, left = 0, bottom = 0, right = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    // The place asked for at the start is the frame's, as the window manager places a new window:
+    // the picture's own corner would move the window down by its title bar every run.
+    if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) top = left = 0;
+    state.position = WindowPosition{x - left, y - top};
+    return state;
+}
+
+WindowState SdlWindow::state() const {
+    WindowState state = fullscreen_ ? windowed_ : current();
+    state.fullscreen = fullscreen_;
+    return state;
 }
 
 void SdlWindow::pointerMoved(std::uint64_t monoUs) {

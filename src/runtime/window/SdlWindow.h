@@ -23,6 +23,8 @@ public:
 
     WindowPresenter& presenter() { return *presenter_; }
     void toggleFullscreen();
+    // How the user leaves the window, for the next run to start from.
+    WindowState state() const;
     // The title bar: [PAUSED], [MUTED] and [REC] while they hold.
     void showStates(bool paused, bool muted, bool recording);
     // The mouse pointer shows while it moves and hides over the picture after a while without
@@ -32,10 +34,12 @@ public:
 
 private:
     SdlWindow() = default;
+    WindowState current() const;
 
     SDL_Window* window_ = nullptr;
     std::unique_ptr<WindowPresenter> presenter_;
     bool fullscreen_ = false;
+    WindowState windowed_;  // the size and place out of full screen, kept while in it
     std::string title_;
     bool pointerShown_ = true;
     std::uint64_t lastMotionUs_ = 0;

@@ -52,6 +52,7 @@ WindowBackend::WindowBackend(std::unique_ptr<SdlWindow> window)
 
 WindowBackend::~WindowBackend() = default;
 
+WindowState WindowBackend::windowState() const { return window_->state(); }
 const PresentStats& WindowBackend::stats() const { return pacing_->stats(); }
 void WindowBackend::printStats() const { pacing_->printStats(); }
 

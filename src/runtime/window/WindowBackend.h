@@ -38,6 +38,8 @@ public:
 
     // Shows the picture now, due or not.
     void presentNow(pc::Pc& pc);
+    // The window's last size, place and full screen, as the user left them.
+    WindowState windowState() const;
     const PresentStats& stats() const;
     void printStats() const;
 

@@ -1,0 +1,274 @@
+#include "runtime/host/Settings.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+
+#include "runtime/capture/OutputFile.h"
+#include "runtime/host/Options.h"
+
+namespace host {
+namespace {
+
+constexpr std::int64_t kSmallestWidth = rt::kSmallestWindow.width;
+constexpr std::int64_t kSmallestHeight = rt::kSmallestWindow.height;
+// SDL makes no window larger.
+constexpr std::int64_t kLargestSide = 16384;
+// X11 places windows with 16-bit coordinates.
+constexpr std::int64_t kFarthestPlace = 32767;
+constexpr int kFullVolume = 100;
+// Far more than the file ever needs: a settings file that is a link to an endless device cannot hang the start.
+constexpr std::size_t kLargestFile = 65536;
+
+constexpr const char* kHeader =
+    "# The loader's window and sound as the last run in the window left them; the command line wins.\n";
+
+// One item of one table: absent, or of its type and within its range; else error names it.
+class Section {
+public:
+    Section(const toml::table& root, const char* name, std::string& error) : name_(name), error_(error) {
+        const toml::node* node = root.get(name);
+        if (node == nullptr) return;
+        table_ = node->as_table();
+        if (table_ == nullptr) error_ = name_ + " is not a table";
+    }
+
+    bool ok() const { return error_.empty(); }
+
+    void integer(const char* key, std::int64_t least, std::int64_t most, std::optional<int>& value) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        const auto* number = node->as_integer();
+        if (number == nullptr) {
+            wrong(key, "a whole number");
+            return;
+        }
+        const std::int64_t given = number->get();
+        if (given < least || given > most) {
+            error_ = name_ + "." + key + " is " + std::to_string(given) + ", not " + std::to_string(least) + " to " +
+                     std::to_string(most);
+            return;
+        }
+        value = static_cast<int>(given);
+    }
+
+    void boolean(const char* key, std::optional<bool>& value) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        const auto* flag = node->as_boolean();
+        if (flag == nullptr) {
+            wrong(key, "true or false");
+            return;
+        }
+        value = flag->get();
+    }
+
+    void scaling(const char* key, std::optional<rt::ScalingMode>& value) {
+        const toml::node* node = find(key);
+        if (node == nullptr) return;
+        const auto* text = node->as_string();
+        const auto mode = text != nullptr ? parseScaling(text->get()) : std::nullopt;
+        if (!mode) {
+            wrong(key, "one of \"sharp\", \"nearest\", \"smooth\"");
+            return;
+        }
+        value = mode;
+    }
+
+    // Two items that mean something only together, as a size or a place does.
+    bool pair(const char* first, const std::optional<int>& a, const char* second, const std::optional<int>& b) {
+        if (!ok()) return false;
+        if (a.has_value() != b.has_value()) {
+            error_ = name_ + "." + (a ? first : second) + " is given without " + name_ + "." + (a ? second : first);
+            return false;
+        }
+        return a.has_value();
+    }
+
+private:
+    const toml::node* find(const char* key) const { return ok() && table_ != nullptr ? table_->get(key) : nullptr; }
+    void wrong(const char* key, const char* what) { error_ = name_ + "." + key + " is not " + what; }
+
+    std::string name_;
+    std::string& error_;
+    const toml::table* table_ = nullptr;
+};
+
+std::string homeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') return home;
+    const passwd* user = ::getpwuid(::getuid());
+    if (user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/') return user->pw_dir;
+    return "";
+}
+
+// The whole file, or the reason it cannot be had; nothing at all when it is simply not there.
+std::optional<std::string> readWhole(const std::string& path, std::string& problem) {
+    // Non-blocking: a FIFO put there never holds up the start.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno != ENOENT) problem = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat seen {};
+    std::string text;
+    if (::fstat(fd, &seen) != 0 || !S_ISREG(seen.st_mode)) {
+        problem = "not a regular file";
+    } else {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                problem = std::strerror(errno);
+                break;
+            }
+            if (got == 0) break;
+            text.append(buffer, static_cast<std::size_t>(got));
+            if (text.size() > kLargestFile) {
+                problem = "larger than " + std::to_string(kLargestFile) + " bytes";
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (!problem.empty()) return std::nullopt;
+    return text;
+}
+
+}  // namespace
+
+bool usesSettings(const Options& options) { return !options.headless && !options.noConfig; }
+
+std::string settingsPath() {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    // A relative one is to be ignored, as the XDG base directories say.
+    std::string folder = config != nullptr && config[0] == '/' ? std::string(config) : std::string();
+    if (folder.empty()) {
+        const std::string home = homeFolder();
+        if (home.empty()) return "";
+        folder = home + "/.config";
+    }
+    return folder + "/loader/settings.toml";
+}
+
+std::optional<Settings> parseSettings(const std::string& text, std::string& error) {
+    toml::table root;
+    try {
+        root = toml::parse(text);
+    } catch (const toml::parse_error& e) {
+        error = "line " + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+        return std::nullopt;
+    }
+    error.clear();
+    Settings settings;
+    Section window(root, "window", error);
+    std::optional<int> width, height, x, y;
+    window.integer("width", kSmallestWidth, kLargestSide, width);
+    window.integer("height", kSmallestHeight, kLargestSide, height);
+    window.integer("x", -kFarthestPlace, kFarthestPlace, x);
+    window.integer("y", -kFarthestPlace, kFarthestPlace, y);
+    window.boolean("fullscreen", settings.fullscreen);
+    window.scaling("scaling", settings.scaling);
+    window.boolean("scanlines", settings.scanlines);
+    if (window.pair("width", width, "height", height)) settings.size = rt::WindowSize{*width, *height};
+    if (window.pair("x", x, "y", y)) settings.position = rt::WindowPosition{*x, *y};
+    if (!window.ok()) return std::nullopt;
+    Section sound(root, "sound", error);
+    sound.integer("volume", 0, kFullVolume, settings.volumePercent);
+    sound.boolean("mute", settings.mute);
+    if (!sound.ok()) return std::nullopt;
+    return settings;
+}
+
+std::string formatSettings(const Settings& settings) {
+    toml::table window;
+    if (settings.size) {
+        window.insert("width", settings.size->width);
+        window.insert("height", settings.size->height);
+    }
+    if (settings.position) {
+        window.insert("x", settings.position->x);
+        window.insert("y", settings.position->y);
+    }
+    if (settings.fullscreen) window.insert("fullscreen", *settings.fullscreen);
+    if (settings.scaling) window.insert("scaling", scalingName(*settings.scaling));
+    if (settings.scanlines) window.insert("scanlines", *settings.scanlines);
+    toml::table sound;
+    if (settings.volumePercent) sound.insert("volume", *settings.volumePercent);
+    if (settings.mute) sound.insert("mute", *settings.mute);
+    // The window first, as people look for it; the library would order the tables by name.
+    std::ostringstream text;
+    text << kHeader << "\n[window]\n" << window << "\n\n[sound]\n" << sound << '\n';
+    return text.str();
+}
+
+Settings loadSettings(const std::string& path, std::string& warning) {
+    warning.clear();
+    std::string problem;
+    const auto text = readWhole(path, problem);
+    std::optional<Settings> settings;
+    if (text) settings = parseSettings(*text, problem);
+    if (!problem.empty()) warning = "settings file " + shownName(path) + ": " + shownName(problem) + "; using the defaults";
+    return settings.value_or(Settings{});
+}
+
+bool saveSettings(const std::string& path, const Settings& settings, std::string& error) {
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    std::error_code failure;
+    if (!folder.empty()) std::filesystem::create_directories(folder, failure);
+    if (failure) {
+        error = "cannot make the folder " + shownName(folder.string()) + ": " + failure.message();
+        return false;
+    }
+    OutputFile file;
+    if (!file.open(path, error)) return false;
+    const std::string text = formatSettings(settings);
+    if (!file.write(text.data(), text.size()) || !file.commit()) {
+        error = "cannot write " + shownName(path);
+        return false;
+    }
+    return true;
+}
+
+void applySettings(const Settings& settings, Options& options) {
+    // The flags can only switch on: what they leave off, the file may have on.
+    options.fullscreen = options.fullscreen || settings.fullscreen.value_or(false);
+    options.mute = options.mute || settings.mute.value_or(false);
+    if (!options.scalingGiven && settings.scaling) options.scaling = *settings.scaling;
+    if (!options.scanlinesGiven && settings.scanlines) options.scanlines = *settings.scanlines;
+    if (!options.volumePercent) options.volumePercent = settings.volumePercent;
+    options.windowSize = settings.size;
+    options.windowPosition = settings.position;
+}
+
+Settings settingsAtEnd(const Options& options, const rt::WindowState& window, bool muted) {
+    Settings settings;
+    settings.size = rt::WindowSize{
+        static_cast<int>(std::clamp<std::int64_t>(window.size.width, kSmallestWidth, kLargestSide)),
+        static_cast<int>(std::clamp<std::int64_t>(window.size.height, kSmallestHeight, kLargestSide))};
+    if (window.position) {
+        settings.position = rt::WindowPosition{
+            static_cast<int>(std::clamp<std::int64_t>(window.position->x, -kFarthestPlace, kFarthestPlace)),
+            static_cast<int>(std::clamp<std::int64_t>(window.position->y, -kFarthestPlace, kFarthestPlace))};
+    }
+    settings.fullscreen = window.fullscreen;
+    settings.scaling = options.scaling;
+    settings.scanlines = options.scanlines;
+    settings.volumePercent = options.volumePercent.value_or(kFullVolume);
+    settings.mute = muted;
+    return settings;
+}
+
+}  // namespace host

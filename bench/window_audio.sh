@@ -10,6 +10,8 @@ repo=$(cd "$(dirname "$0")/.." && pwd)
 loader=${LOADER:-$repo/build/loader}
 seconds=${1:-60}
 work=$(mktemp -d /tmp/loader-window-audio-XXXXXX)
+# The window keeps its settings here, not in the user's own folder.
+export XDG_CONFIG_HOME="$work/config"
 cleanup() {
   rm -rf "$work"
 }

@@ -15,6 +15,8 @@ FULL_SHOW_MS=50000
 # The credits take 770 ms after the key that ends the orbiting dots; the breakout and its sound follow.
 BREAKOUT_STARTS_MS=40800
 WORK=$(mktemp -d /tmp/loader-bench-XXXXXX)
+# The window keeps its settings here, not in the user's own folder.
+export XDG_CONFIG_HOME="$WORK/config"
 cleanup() {
   rm -rf "$WORK"
 }

@@ -9,6 +9,8 @@ loader=${LOADER:-$repo_dir/build/loader}
 [ -x "$loader" ] || { echo "soak: no loader at $loader (build it, or set LOADER=...)" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/loader-soak-XXXXXX)
+# The window keeps its settings here, not in the user's own folder.
+export XDG_CONFIG_HOME="$work/config"
 cleanup() {
   [ -n "${KEEP:-}" ] || rm -rf "$work"
 }

@@ -5,7 +5,7 @@ set -euo pipefail
 what=${1:-test}
 packages=(g++ cmake pkg-config libsdl2-dev libx11-dev libadplug-dev libcli11-dev libtomlplusplus-dev zlib1g-dev libdeflate-dev libpng-dev console-data)
 if [ "$what" = test ]; then
-  packages+=(libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-apps openbox imagemagick adplay ffmpeg sox clang libclang-rt-14-dev)
+  packages+=(libgtest-dev libbenchmark-dev libxfixes-dev xvfb xauth xdotool x11-apps openbox imagemagick adplay ffmpeg sox clang libclang-rt-14-dev)
   packages+=(desktop-file-utils appstream)
 else
   packages+=(ffmpeg)

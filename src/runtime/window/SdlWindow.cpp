@@ -22,6 +22,8 @@ constexpr int kSmallestWidth = kSmallestWindow.width;
 constexpr int kSmallestHeight = kSmallestWindow.height;
 // The pointer hides after this long without motion.
 constexpr std::uint64_t kPointerIdleUs = 2'000'000;
+// Motion this soon after switching full screen comes from the switch, not the mouse.
+constexpr std::uint64_t kSettlingUs = 500'000;
 
 // The show reads keys, never text, so the X input method SDL opens for the
 // user's locale is of no use to it; in a UTF-8 locale Xlib first parses the
@@ -172,6 +174,7 @@ void SdlWindow::toggleFullscreen() {
         SDL_ShowCursor(SDL_DISABLE);
         pointerShown_ = false;
     }
+    settlingUntilUs_ = monotonicUs() + kSettlingUs;
 }
 
 // SDL keeps the size, place and frame its window events last reported: asking needs no word
@@ -194,14 +197,25 @@ WindowState SdlWindow::state() const {
     return state;
 }
 
-void SdlWindow::pointerMoved(std::uint64_t monoUs) {
+void SdlWindow::pointerMoved(int windowX, int windowY, std::uint64_t monoUs) {
+    // Only the mouse moving counts: the window moving or resizing under a still pointer
+    // (going full screen) makes motion events too, with the same place on the desktop.
+    int left = 0, top = 0;
+    SDL_GetWindowPosition(window_, &left, &top);
+    const int x = left + windowX;
+    const int y = top + windowY;
+    const bool still = x == pointerX_ && y == pointerY_;
+    pointerX_ = x;
+    pointerY_ = y;
+    // Going full screen, SDL reports the pointer where it was in the window before.
+    if (still || monoUs < settlingUntilUs_) return;
     lastMotionUs_ = monoUs;
     if (!pointerShown_) SDL_ShowCursor(SDL_ENABLE);
     pointerShown_ = true;
 }
 
 void SdlWindow::hideIdlePointer(std::uint64_t monoUs) {
-    if (!pointerShown_ || monoUs - lastMotionUs_ < kPointerIdleUs) return;
+    if (!pointerShown_ || monoUs < lastMotionUs_ + kPointerIdleUs) return;
     SDL_ShowCursor(SDL_DISABLE);
     pointerShown_ = false;
 }

@@ -29,7 +29,7 @@ public:
     void showStates(bool paused, bool muted, bool recording);
     // The mouse pointer shows while it moves and hides over the picture after a while without
     // motion, and at once on going full screen.
-    void pointerMoved(std::uint64_t monoUs);
+    void pointerMoved(int windowX, int windowY, std::uint64_t monoUs);
     void hideIdlePointer(std::uint64_t monoUs);
 
 private:
@@ -43,6 +43,9 @@ private:
     std::string title_;
     bool pointerShown_ = true;
     std::uint64_t lastMotionUs_ = 0;
+    int pointerX_ = -1;  // on the desktop, when it last moved
+    int pointerY_ = -1;
+    std::uint64_t settlingUntilUs_ = 0;  // a full-screen switch is under way
 };
 
 }  // namespace rt

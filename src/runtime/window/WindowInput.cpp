@@ -87,7 +87,7 @@ void WindowInput::handle(pc::Pc& pc, const SDL_Event& event) {
             if (event.key.repeat == 0) keyDown(pc, event.key.keysym);
             break;
         case SDL_KEYUP: typematic_.release(event.key.keysym.scancode); break;
-        case SDL_MOUSEMOTION: window_.pointerMoved(monotonicUs()); break;
+        case SDL_MOUSEMOTION: window_.pointerMoved(event.motion.x, event.motion.y, monotonicUs()); break;
         case SDL_AUDIODEVICEREMOVED:
             if (event.adevice.iscapture == 0 && !toldAudioGone_) {
                 toldAudioGone_ = true;

@@ -81,3 +81,32 @@ function(loader_web_targets)
        WORLD_READ WORLD_EXECUTE)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL loader_web_targets)
+
+# The audio worklet's chip: the Nuked core alone, a standalone module of a few kilobytes.
+set(page_dir ${PROJECT_SOURCE_DIR}/web/page)
+add_executable(loader_chip ${page_dir}/chip.c ${ADPLUG_SOURCE}/src/nukedopl.c)
+target_include_directories(loader_chip PRIVATE ${CMAKE_BINARY_DIR}/web-include)
+set_target_properties(loader_chip PROPERTIES SUFFIX .wasm)
+target_compile_options(loader_chip PRIVATE -O2)
+target_link_options(loader_chip PRIVATE -O2 -sSTANDALONE_WASM=1 --no-entry -sINITIAL_MEMORY=1MB -sTOTAL_STACK=64KB)
+set(embedded ${CMAKE_BINARY_DIR}/page/embedded.js)
+add_custom_command(OUTPUT ${embedded}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/page
+  COMMAND node ${PROJECT_SOURCE_DIR}/web/tools/embed.mjs ${page_dir}/worklet.js $<TARGET_FILE:loader_chip> ${embedded}
+  DEPENDS loader_chip ${page_dir}/worklet.js ${PROJECT_SOURCE_DIR}/web/tools/embed.mjs VERBATIM)
+add_custom_target(loader_page_embedded DEPENDS ${embedded})
+
+# The page: one HTML file with everything in it, copied to build-web/loader.html (it is made
+# apart, as emcc would otherwise write a loader.js beside it, the node program's name).
+add_executable(loader_page ${page_dir}/main.cpp)
+target_link_libraries(loader_page PRIVATE show_sequence loader_web)
+add_dependencies(loader_page loader_page_embedded)
+set_target_properties(loader_page PROPERTIES OUTPUT_NAME loader SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/page
+  LINK_DEPENDS "${page_dir}/shell.html;${page_dir}/page.js;${page_dir}/library.js;${embedded}")
+target_link_options(loader_page PRIVATE
+  -sENVIRONMENT=web -sSINGLE_FILE=1 -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['page_sleep_until']"
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=32MB -sMINIFY_HTML=0
+  "SHELL:--shell-file ${page_dir}/shell.html" "SHELL:--pre-js ${embedded}" "SHELL:--pre-js ${page_dir}/page.js"
+  "SHELL:--js-library ${page_dir}/library.js")
+add_custom_command(TARGET loader_page POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/page/loader.html ${CMAKE_BINARY_DIR}/loader.html VERBATIM)

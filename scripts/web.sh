@@ -82,7 +82,7 @@ build_web() {
     "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" \
     -DLOADER_TESTS=OFF -DLOADER_BENCH=OFF -DLOADER_DEBIAN_SOURCES="$out/debian-src" >"$out/configure.log" ||
     { cat "$out/configure.log" >&2; exit 1; }
-  cmake --build "$out" -j"$(nproc)" --target loader
+  cmake --build "$out" -j"$(nproc)" --target loader loader_page
   echo "web.sh: built $out/loader.html and $out/loader-node in $((SECONDS - start)) s"
 }
 

@@ -160,7 +160,9 @@
     return { sample: stamp.contextTime * rateHz, timeMs: stamp.performanceTime };
   };
   page.audioLeadMs = function () { return audio.leadMs; };
+  page.writesMade = 0;
   page.audioPost = function (batch) {
+    page.writesMade += batch.length / 2;
     if (fault === 'drop-writes') return;
     if (audio.node) {
       audio.node.port.postMessage(batch);
@@ -225,7 +227,7 @@
     showHint();
     if (audio.context) {
       // The last tones play out.
-      setTimeout(function () { audio.context.close().catch(function () {}); }, 500);
+      setTimeout(function () { audio.context.close().catch(function () {}); }, 1000);
     }
   };
   Module.print = function (text) { console.log(text); };

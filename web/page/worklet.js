@@ -12,6 +12,7 @@ class LoaderChip extends AudioWorkletProcessor {
     this.position = 0; // the next sample to generate
     this.stats = { received: 0, late: 0, untimed: 0, peak: 0, position: 0 };
     this.lastReport = 0;
+    this.reportedWrites = 0;
     this.port.onmessage = (event) => {
       const batch = event.data;
       for (let i = 0; i < batch.length; i += 2) this.writes.push(batch[i], batch[i + 1]);
@@ -54,8 +55,10 @@ class LoaderChip extends AudioWorkletProcessor {
     this.writes.splice(0, next);
     this.position = end;
     this.stats.position = end;
-    if (end - this.lastReport >= 4096) {
+    // The page hears of every write applied, and of the rest every 4,096 samples.
+    if (end - this.lastReport >= 4096 || this.reportedWrites !== this.stats.received) {
       this.lastReport = end;
+      this.reportedWrites = this.stats.received;
       this.port.postMessage(this.stats);
     }
     return true;

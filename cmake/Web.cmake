@@ -96,17 +96,18 @@ add_custom_command(OUTPUT ${embedded}
   DEPENDS loader_chip ${page_dir}/worklet.js ${PROJECT_SOURCE_DIR}/web/tools/embed.mjs VERBATIM)
 add_custom_target(loader_page_embedded DEPENDS ${embedded})
 
-# The page: one HTML file with everything in it, copied to build-web/loader.html (it is made
-# apart, as emcc would otherwise write a loader.js beside it, the node program's name).
+# The page: one HTML file with everything in it. emcc makes the program in page/ (its loader.js
+# would otherwise be the node program's name) and the assembler puts it in build-web/loader.html.
 add_executable(loader_page ${page_dir}/main.cpp)
 target_link_libraries(loader_page PRIVATE show_sequence loader_web)
 add_dependencies(loader_page loader_page_embedded)
-set_target_properties(loader_page PROPERTIES OUTPUT_NAME loader SUFFIX .html RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/page
-  LINK_DEPENDS "${page_dir}/shell.html;${page_dir}/page.js;${page_dir}/library.js;${embedded}")
+set_target_properties(loader_page PROPERTIES OUTPUT_NAME loader RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/page
+  LINK_DEPENDS "${page_dir}/page.js;${page_dir}/library.js;${embedded}")
 target_link_options(loader_page PRIVATE
-  -sENVIRONMENT=web -sSINGLE_FILE=1 -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['page_sleep_until']"
-  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=32MB -sMINIFY_HTML=0
-  "SHELL:--shell-file ${page_dir}/shell.html" "SHELL:--pre-js ${embedded}" "SHELL:--pre-js ${page_dir}/page.js"
-  "SHELL:--js-library ${page_dir}/library.js")
+  -Oz -sENVIRONMENT=web -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['page_sleep_until']"
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=32MB
+  "SHELL:--pre-js ${embedded}" "SHELL:--pre-js ${page_dir}/page.js" "SHELL:--js-library ${page_dir}/library.js")
 add_custom_command(TARGET loader_page POST_BUILD
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_BINARY_DIR}/page/loader.html ${CMAKE_BINARY_DIR}/loader.html VERBATIM)
+  COMMAND node ${PROJECT_SOURCE_DIR}/web/tools/assemble.mjs ${page_dir}/shell.html ${CMAKE_BINARY_DIR}/page/loader.js
+          ${CMAKE_BINARY_DIR}/page/loader.wasm ${CMAKE_BINARY_DIR}/loader.html VERBATIM)
+set_property(TARGET loader_page APPEND PROPERTY LINK_DEPENDS "${page_dir}/shell.html;${PROJECT_SOURCE_DIR}/web/tools/assemble.mjs")

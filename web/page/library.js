@@ -39,6 +39,9 @@ mergeInto(LibraryManager.library, {
   page_show_state: function (paused) {
     Module.loaderPage.showState(paused !== 0);
   },
+  page_pace: function (n, ms) {
+    Module.loaderPage.pace.push([n, ms]);
+  },
   page_ended: function (code, message) {
     Module.loaderPage.ended(code, UTF8ToString(message));
   },

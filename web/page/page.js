@@ -10,6 +10,7 @@
     audioStats: null,
     muted: false,
     paused: false,
+    pace: [],
   };
   Module.loaderPage = page;
   const query = new URLSearchParams(location.search);
@@ -229,6 +230,15 @@
       // The last tones play out.
       setTimeout(function () { audio.context.close().catch(function () {}); }, 1000);
     }
+  };
+  // The program's wasm is in the page, gzipped.
+  Module.instantiateWasm = function (imports, receive) {
+    const packed = new Blob([decode(loaderWasmGzip)]).stream().pipeThrough(new DecompressionStream('gzip'));
+    new Response(packed).arrayBuffer()
+      .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); })
+      .then(function (result) { receive(result.instance, result.module); },
+            function (error) { console.error('loader: the program could not start: ' + error); });
+    return {};
   };
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.error(text); };

@@ -21,6 +21,8 @@ double page_audio_lead_ms();
 void page_audio_post(const double* writes, int count);
 void page_audio_setup(int muted, int volumePercent);
 void page_show_state(int paused);
+// Delay call number n began at show time ms: how the page keeps the show's schedule.
+void page_pace(double n, double ms);
 // The show is over; code is the program's exit code, message what to show for it.
 void page_ended(int code, const char* message);
 // The URL's query as options of the command line, each ended by a NUL; the bytes written.

@@ -49,6 +49,14 @@ std::uint32_t localTimeCentiseconds() {
                                       now.tv_nsec / 10'000'000);
 }
 
+// Every 256th Delay call and its time, for a comparison with the native program's trace.
+class PaceReport final : public rt::MachineObserver {
+public:
+    void onDelay(const pc::Pc&, std::uint64_t n, std::uint64_t nowUs, std::uint16_t) override {
+        if (n % 256 == 0) page_pace(static_cast<double>(n), static_cast<double>(nowUs) / 1000);
+    }
+};
+
 int end(int code, const std::string& message) {
     page_ended(code, message.c_str());
     return code;
@@ -79,6 +87,8 @@ int pageMain(ShowProgram show) {
     rt::Machine machine(backend, config);
     page_audio_setup(options.mute ? 1 : 0, options.volumePercent.value_or(100));
     machine.addObserver(backend.audio());
+    PaceReport pace;
+    machine.addObserver(pace);
     // The monitor shows the PC's screen from the start.
     backend.presentNow(machine.pc);
     machine.startUp();

@@ -127,7 +127,11 @@
     page.muted = muted;
     audio.volume = volumePercent / 100;
     showTitle();
-    if (typeof AudioWorkletNode === 'undefined') return;
+  };
+  // The output starts with the show's first register write: until then (the warning, the
+  // snake, the pong) the page costs no sound processing.
+  function startAudio() {
+    if (audio.context || typeof AudioWorkletNode === 'undefined') return;
     const ctx = new AudioContext({ sampleRate: rateHz, latencyHint: 'interactive' });
     audio.context = ctx;
     ctx.onstatechange = showHint;
@@ -145,7 +149,7 @@
       for (const batch of audio.queued) node.port.postMessage(batch);
       audio.queued = [];
     });
-  };
+  }
   page.audioClock = function () {
     const ctx = audio.context;
     if (!audio.node || ctx.state !== 'running') return null;
@@ -165,6 +169,7 @@
   page.audioPost = function (batch) {
     page.writesMade += batch.length / 2;
     if (fault === 'drop-writes') return;
+    startAudio();
     if (audio.node) {
       audio.node.port.postMessage(batch);
     } else if (audio.context) {

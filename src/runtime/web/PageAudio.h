@@ -14,18 +14,14 @@ namespace rt {
 // clock as it is followed), and handed to the audio worklet, which runs the chip, in batches.
 class PageAudio final : public MachineObserver {
 public:
-    // startMs: performance.now() at the show's time 0.
-    explicit PageAudio(double startMs) : startMs_(startMs) {}
-
     void onOplWrite(std::uint64_t nowUs, std::uint8_t reg, std::uint8_t value) override;
-    // Follows the output's clock; showUs must not include time the show stood still.
-    void follow(double pausedUs);
+    // Follows the output's clock. The show's time 0 is performance.now() startMs, and it has
+    // stood still for pausedUs since.
+    void follow(double startMs, double pausedUs);
     // Hands the writes made so far to the worklet.
     void flush();
 
 private:
-    double startMs_;
-    double pausedUs_ = 0;
     std::unique_ptr<SampleClock> clock_;  // once the output runs
     std::vector<double> pending_;
 };

@@ -37,7 +37,13 @@ int keyId(std::string_view code) { return static_cast<int>(std::hash<std::string
 }  // namespace
 
 PageBackend::PageBackend(ScalingMode mode, bool scanlines)
-    : presenter_(mode, scanlines), audio_(nowMs()), startMs_(nowMs()) {}
+    : presenter_(mode, scanlines), startMs_(nowMs()) {}
+
+void PageBackend::startClock() {
+    startMs_ = nowMs();
+    lastPumpUs_ = 0;
+    nextFrameUs_ = 0;
+}
 
 double PageBackend::nowMs() { return emscripten_get_now(); }
 
@@ -93,7 +99,7 @@ void PageBackend::pump(pc::Pc& pc) {
         if (const auto word = biosKeyForCode(typematicCode_, modifiers_)) pc.keyboard.push(*word);
     }
     lastPumpUs_ = now;
-    audio_.follow(pausedUs_);
+    audio_.follow(startMs_, pausedUs_);
     audio_.flush();
     if (pauseRequested_) runPaused(pc);
 }

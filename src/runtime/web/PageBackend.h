@@ -28,6 +28,8 @@ public:
 
     // Shows the picture now, due or not.
     void presentNow(const pc::Pc& pc);
+    // The show's time 0 is now: what the page did to get ready is not the show's time.
+    void startClock();
     PageAudio& audio() { return audio_; }
 
 private:

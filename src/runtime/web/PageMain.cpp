@@ -91,6 +91,7 @@ int pageMain(ShowProgram show) {
     machine.addObserver(pace);
     // The monitor shows the PC's screen from the start.
     backend.presentNow(machine.pc);
+    backend.startClock();
     machine.startUp();
     const int code = rt::runShow(machine, show);
     backend.presentNow(machine.pc);

@@ -31,14 +31,17 @@
     clearTimeout(s.timer);
     s.wakeUp();
   }
-  // A timer set from a message is not nested, so browsers do not stretch it to 4 ms; the last
-  // fraction of a millisecond passes in messages.
+  // A timer set from a message is not nested, so browsers do not stretch it to 4 ms. It is set
+  // to end a little early, as timers often fire a millisecond late; the rest passes in messages.
+  // A wait for input needs no such care: it ends at a blink of the cursor.
+  const earlyMs = 1.5;
   channel.port1.onmessage = function () {
     if (!sleeper) return;
     const left = sleeper.deadline - performance.now();
     if (left <= 0.02 || sleeper.woken) return wake();
-    if (left >= 1) {
-      sleeper.timer = setTimeout(function () { channel.port2.postMessage(0); }, Math.floor(left));
+    const timerMs = sleeper.wakeOnInput ? Math.floor(left) : Math.floor(left - earlyMs);
+    if (timerMs >= 1) {
+      sleeper.timer = setTimeout(function () { channel.port2.postMessage(0); }, timerMs);
     } else {
       channel.port2.postMessage(0);
     }

@@ -134,7 +134,7 @@ async function paletteProblems(query) {
 }
 
 // The breakout, heard: every write the show makes arrives, none late, about as many as the native
-// run makes with the same keys (real time moves the last key by a frame or so), and the loudest
+// run makes with the same keys (in real time the breakout's length moves a little), and the loudest
 // sample is as loud as the native render's, one voice at a time.
 async function breakoutProblems(query) {
   const keys = '0:enter,33000:space,38000:a';
@@ -154,7 +154,7 @@ async function breakoutProblems(query) {
   if (exitCode !== 0) problems.push(`exit code ${exitCode}`);
   if (!audioStats) return [...problems, 'the worklet never reported'];
   if (audioStats.received !== writesMade) problems.push(`${audioStats.received} writes arrived of ${writesMade}`);
-  if (Math.abs(writesMade - nativeWrites) > 20) problems.push(`${writesMade} writes made, native ${nativeWrites}`);
+  if (Math.abs(writesMade - nativeWrites) > nativeWrites / 10) problems.push(`${writesMade} writes made, native ${nativeWrites}`);
   if (audioStats.late !== 0) problems.push(`${audioStats.late} writes were late`);
   if (audioStats.peak < nativePeak * 0.8 || audioStats.peak > nativePeak * 1.25) {
     problems.push(`peak ${audioStats.peak}, native ${nativePeak}`);

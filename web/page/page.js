@@ -21,7 +21,7 @@
   const hint = document.getElementById('hint');
   const notice = document.getElementById('notice');
   page.canvas = canvas;
-  const context = canvas.getContext('2d', { alpha: false });
+  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 
   let sleeper = null;
   const channel = new MessageChannel();
@@ -32,19 +32,21 @@
     s.wakeUp();
   }
   // A timer set from a message is not nested, so browsers do not stretch it to 4 ms. It is set
-  // to end a little early, as timers often fire a millisecond late; the rest passes in messages.
-  // A wait for input needs no such care: it ends at a blink of the cursor.
+  // to end a little early, as timers often fire a millisecond late, and the rest is waited out
+  // here: a message or a rendering task let in then could end the wait late. A wait for input
+  // needs no such care: it ends at a blink of the cursor.
   const earlyMs = 1.5;
   channel.port1.onmessage = function () {
     if (!sleeper) return;
     const left = sleeper.deadline - performance.now();
-    if (left <= 0.02 || sleeper.woken) return wake();
-    const timerMs = sleeper.wakeOnInput ? Math.floor(left) : Math.floor(left - earlyMs);
+    if (left <= 0 || sleeper.woken) return wake();
+    const timerMs = sleeper.wakeOnInput ? Math.ceil(left) : Math.floor(left - earlyMs);
     if (timerMs >= 1) {
       sleeper.timer = setTimeout(function () { channel.port2.postMessage(0); }, timerMs);
-    } else {
-      channel.port2.postMessage(0);
+      return;
     }
+    while (performance.now() < sleeper.deadline) { /* less than earlyMs */ }
+    wake();
   };
   page.sleepUntil = function (deadline, wakeOnInput, wakeUp) {
     sleeper = { deadline: deadline, wakeOnInput: wakeOnInput, wakeUp: wakeUp, timer: 0, woken: false };

@@ -1,0 +1,113 @@
+# The build with emscripten: the headless program for node and the page. The libraries the
+# native build takes from the system are compiled here from Debian's source packages, which
+# scripts/web.sh fetches into LOADER_DEBIAN_SOURCES; the page has no window layer of SDL.
+set(LOADER_DEBIAN_SOURCES "" CACHE PATH "Where scripts/web.sh unpacked Debian's source packages")
+foreach(package zlib libpng libdeflate adplug)
+  file(GLOB found LIST_DIRECTORIES true "${LOADER_DEBIAN_SOURCES}/${package}*")
+  list(FILTER found EXCLUDE REGEX "[.](dsc|xz|gz|bz2)$")
+  if(NOT found)
+    message(FATAL_ERROR "No ${package} source in '${LOADER_DEBIAN_SOURCES}': build the web targets with scripts/web.sh")
+  endif()
+  list(GET found 0 source)
+  string(TOUPPER ${package} name)
+  set(${name}_SOURCE ${source})
+endforeach()
+
+# The program's C++ throws to end the show (ProgramExit) and catches it.
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+
+# Third-party C code is built as its packages build it, without our warnings.
+function(loader_third_party name)
+  add_library(${name} STATIC ${ARGN})
+  target_compile_options(${name} PRIVATE -w)
+endfunction()
+
+set(zlib_names adler32 compress crc32 deflate gzclose gzlib gzread gzwrite inffast inflate inftrees trees uncompr zutil)
+list(TRANSFORM zlib_names PREPEND ${ZLIB_SOURCE}/)
+list(TRANSFORM zlib_names APPEND .c)
+loader_third_party(web_zlib ${zlib_names})
+target_include_directories(web_zlib SYSTEM PUBLIC ${ZLIB_SOURCE})
+# As its configure script finds them on a POSIX system; its users see the same z_off_t.
+target_compile_definitions(web_zlib PUBLIC HAVE_UNISTD_H HAVE_STDARG_H)
+add_library(ZLIB::ZLIB ALIAS web_zlib)
+
+set(png_names png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans pngwio pngwrite
+    pngwtran pngwutil)
+list(TRANSFORM png_names PREPEND ${LIBPNG_SOURCE}/)
+list(TRANSFORM png_names APPEND .c)
+configure_file(${LIBPNG_SOURCE}/scripts/pnglibconf.h.prebuilt ${CMAKE_BINARY_DIR}/web-include/pnglibconf.h COPYONLY)
+loader_third_party(web_png ${png_names})
+target_include_directories(web_png SYSTEM PUBLIC ${LIBPNG_SOURCE} ${CMAKE_BINARY_DIR}/web-include)
+target_link_libraries(web_png PUBLIC web_zlib)
+add_library(PNG::PNG ALIAS web_png)
+
+file(GLOB deflate_sources ${LIBDEFLATE_SOURCE}/lib/*.c)
+loader_third_party(web_deflate ${deflate_sources})
+target_include_directories(web_deflate SYSTEM PUBLIC ${LIBDEFLATE_SOURCE})
+add_library(PkgConfig::LIBDEFLATE ALIAS web_deflate)
+
+# The Nuked OPL3 core of adplug, found as <adplug/nukedopl.h> as the installed package has it.
+configure_file(${ADPLUG_SOURCE}/src/nukedopl.h ${CMAKE_BINARY_DIR}/web-include/adplug/nukedopl.h COPYONLY)
+loader_third_party(web_nukedopl ${ADPLUG_SOURCE}/src/nukedopl.c)
+target_include_directories(web_nukedopl SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/web-include)
+add_library(PkgConfig::ADPLUG ALIAS web_nukedopl)
+
+# CLI11 is headers only: Debian's libcli11-dev, seen without the rest of the host's headers.
+set(CLI11_HEADERS /usr/include/CLI CACHE PATH "CLI11's headers (Debian's libcli11-dev)")
+if(NOT EXISTS ${CLI11_HEADERS}/CLI.hpp)
+  message(FATAL_ERROR "${CLI11_HEADERS}/CLI.hpp is missing: install Debian's libcli11-dev")
+endif()
+file(COPY ${CLI11_HEADERS}/ DESTINATION ${CMAKE_BINARY_DIR}/web-include/CLI)
+add_library(web_cli11 INTERFACE)
+target_include_directories(web_cli11 SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/web-include)
+add_library(CLI11::CLI11 ALIAS web_cli11)
+
+find_package(Threads REQUIRED)
+
+# Programs run under node see the host's files as they are.
+function(loader_node_program target)
+  target_link_options(${target} PRIVATE -sNODERAWFS=1 -sENVIRONMENT=node -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
+endfunction()
+
+# After every folder has made its targets.
+function(loader_web_targets)
+  loader_node_program(psf2cpp)
+  loader_node_program(loader)
+  # The node program under the native one's name and command line.
+  file(WRITE ${CMAKE_BINARY_DIR}/loader-node
+       "#!/bin/sh\n# Node 20's own fetch cannot load this emscripten's wasm from a file.\nexec node --no-experimental-fetch \"$(dirname \"$0\")/loader.js\" \"$@\"\n")
+  file(CHMOD ${CMAKE_BINARY_DIR}/loader-node PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+       WORLD_READ WORLD_EXECUTE)
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL loader_web_targets)
+
+# The audio worklet's chip: the Nuked core alone, a standalone module of a few kilobytes.
+set(page_dir ${PROJECT_SOURCE_DIR}/web/page)
+add_executable(loader_chip ${page_dir}/chip.c ${ADPLUG_SOURCE}/src/nukedopl.c)
+target_include_directories(loader_chip PRIVATE ${CMAKE_BINARY_DIR}/web-include)
+set_target_properties(loader_chip PROPERTIES SUFFIX .wasm)
+target_compile_options(loader_chip PRIVATE -O2)
+target_link_options(loader_chip PRIVATE -O2 -sSTANDALONE_WASM=1 --no-entry -sINITIAL_MEMORY=1MB -sTOTAL_STACK=64KB)
+set(embedded ${CMAKE_BINARY_DIR}/page/embedded.js)
+add_custom_command(OUTPUT ${embedded}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/page
+  COMMAND node ${PROJECT_SOURCE_DIR}/web/tools/embed.mjs ${page_dir}/worklet.js $<TARGET_FILE:loader_chip> ${embedded}
+  DEPENDS loader_chip ${page_dir}/worklet.js ${PROJECT_SOURCE_DIR}/web/tools/embed.mjs VERBATIM)
+add_custom_target(loader_page_embedded DEPENDS ${embedded})
+
+# The page: one HTML file with everything in it. emcc makes the program in page/ (its loader.js
+# would otherwise be the node program's name) and the assembler puts it in build-web/loader.html.
+add_executable(loader_page ${page_dir}/main.cpp)
+target_link_libraries(loader_page PRIVATE show_sequence loader_web)
+add_dependencies(loader_page loader_page_embedded)
+set_target_properties(loader_page PROPERTIES OUTPUT_NAME loader RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/page
+  LINK_DEPENDS "${page_dir}/page.js;${page_dir}/library.js;${embedded}")
+target_link_options(loader_page PRIVATE
+  -Oz -sENVIRONMENT=web -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['page_sleep_until']"
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=32MB
+  "SHELL:--pre-js ${embedded}" "SHELL:--pre-js ${page_dir}/page.js" "SHELL:--js-library ${page_dir}/library.js")
+add_custom_command(TARGET loader_page POST_BUILD
+  COMMAND node ${PROJECT_SOURCE_DIR}/web/tools/assemble.mjs ${page_dir}/shell.html ${CMAKE_BINARY_DIR}/page/loader.js
+          ${CMAKE_BINARY_DIR}/page/loader.wasm ${CMAKE_BINARY_DIR}/loader.html VERBATIM)
+set_property(TARGET loader_page APPEND PROPERTY LINK_DEPENDS "${page_dir}/shell.html;${PROJECT_SOURCE_DIR}/web/tools/assemble.mjs")

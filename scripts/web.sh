@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The show for the web, built with Debian's emscripten into build-web/: the page loader.html (one
+# self-contained file) and the headless program for node (build-web/loader-node, the native
+# command line). Installs what it needs from Debian first; the C libraries the native build takes
+# from the system are built from Debian's source packages, fetched with apt-get source.
+# Usage: web.sh [build|test|bench]
+#   build  (default) the page and the node program
+#   test   build, then the node program against the native one, and the page in headless Chromium
+#   bench  build, then the measurements of bench/web/
+set -euo pipefail
+cd "$(dirname "$0")/.."
+what=${1:-build}
+root=$PWD
+out=$root/build-web
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+
+install_packages() {
+  local packages=(emscripten cmake ninja-build dpkg-dev console-data libcli11-dev)
+  [ "$what" = build ] || packages+=(chromium)
+  # Node and npm may come from elsewhere than Debian; Debian's are installed only when there are none.
+  command -v node >/dev/null || packages+=(nodejs)
+  [ "$what" = build ] || command -v npm >/dev/null || packages+=(npm)
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# apt-get source needs deb-src entries: the same archives as the deb ones.
+ensure_source_entries() {
+  if apt-get source --print-uris -qq adplug >/dev/null 2>&1; then return 0; fi
+  local list=/etc/apt/sources.list.d/loader-web-src.sources
+  echo "Adding deb-src entries for the archives apt already uses: $list"
+  local tmp
+  tmp=$(mktemp)
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)Types:[^\n]*deb([ \n]|$)/ && !/deb-src/ {
+           sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f" >>"$tmp"
+  done
+  if [ -e /etc/apt/sources.list ]; then
+    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$tmp.list" || true
+    [ -s "$tmp.list" ] && $sudo cp "$tmp.list" /etc/apt/sources.list.d/loader-web-src.list
+    rm -f "$tmp.list"
+  fi
+  [ -s "$tmp" ] && $sudo cp "$tmp" "$list"
+  rm -f "$tmp"
+  $sudo apt-get update -qq
+}
+
+# Debian's source packages of the release this machine runs. apt-get checks each downloaded file
+# against the checksums of the Sources index, whose Release file is signed by the archive key
+# apt trusts (Signed-By); dpkg-source then unpacks the package with Debian's patches applied.
+fetch_sources() {
+  local dir=$out/debian-src
+  [ -e "$dir/.complete" ] && return 0
+  ensure_source_entries
+  local codename
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  rm -rf "$dir" && mkdir -p "$dir"
+  for package in adplug libdeflate zlib libpng1.6; do
+    (cd "$dir" && apt-get source -qq "$package/$codename" >"$dir/$package.log" 2>&1) ||
+      { cat "$dir/$package.log" >&2; echo "web.sh: apt-get source $package failed" >&2; exit 1; }
+  done
+  touch "$dir/.complete"
+}
+
+build_web() {
+  install_packages
+  fetch_sources
+  # emcc's optimizer finds Debian's acorn here.
+  export NODE_PATH=/usr/share/nodejs
+  local start=$SECONDS
+  cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" \
+    -DLOADER_TESTS=OFF -DLOADER_BENCH=OFF -DLOADER_DEBIAN_SOURCES="$out/debian-src" >"$out/configure.log" ||
+    { cat "$out/configure.log" >&2; exit 1; }
+  cmake --build "$out" -j"$(nproc)" --target loader loader_page
+  echo "web.sh: built $out/loader.html and $out/loader-node in $((SECONDS - start)) s"
+}
+
+native_loader() {
+  if [ -n "${LOADER:-}" ]; then echo "$LOADER"; return; fi
+  if [ ! -x build/loader ]; then
+    bash scripts/deps.sh play >&2
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+    cmake --build build -j"$(nproc)" --target loader >&2
+  fi
+  echo "$root/build/loader"
+}
+
+npm_install() {
+  (cd web && npm ci --no-audit --no-fund --loglevel=error)
+}
+
+case "$what" in
+  build) build_web ;;
+  test)
+    build_web
+    native=$(native_loader)
+    bash web/test/node_equivalence.sh "$native" "$out/loader-node"
+    npm_install
+    LOADER="$native" LOADER_PAGE="$out/loader.html" node --test web/test/page.test.mjs
+    ;;
+  bench)
+    build_web
+    npm_install
+    LOADER="$(native_loader)" bash bench/web/measure.sh
+    ;;
+  *) echo "usage: web.sh [build|test|bench]" >&2; exit 2 ;;
+esac

@@ -1,0 +1,52 @@
+#include <stdexcept>
+
+#include "runtime/window/AudioOutput.h"
+#include "runtime/window/WindowBackend.h"
+
+// The window layer of a program built for node: there is no display and no sound device, so the
+// host finds neither, says so and suggests --headless, as it does on a machine without a display.
+// Nothing here is ever constructed.
+namespace rt {
+
+class SdlWindow {};
+class FramePacing {};
+class WindowInput {};
+struct AudioOutput::Impl {};
+
+namespace {
+[[noreturn]] void absent() { throw std::logic_error("this program has no window"); }
+}  // namespace
+
+std::unique_ptr<WindowBackend> WindowBackend::open(const WindowOptions&, std::string& error) {
+    error = "this program has no window: it runs only headless";
+    return nullptr;
+}
+WindowBackend::~WindowBackend() = default;
+std::uint64_t WindowBackend::service(pc::Pc&) { absent(); }
+void WindowBackend::waitUntil(pc::Pc&, std::uint64_t) { absent(); }
+bool WindowBackend::waitForKey(pc::Pc&, std::optional<std::uint64_t>) { absent(); }
+void WindowBackend::setHostCommands(HostCommands*) { absent(); }
+void WindowBackend::presentNow(pc::Pc&) { absent(); }
+const PresentStats& WindowBackend::stats() const { absent(); }
+void WindowBackend::printStats() const { absent(); }
+
+std::unique_ptr<AudioOutput> AudioOutput::open(std::string& warning) {
+    warning = "no audio device in this program";
+    return nullptr;
+}
+AudioOutput::~AudioOutput() = default;
+void AudioOutput::oplWrite(std::uint64_t, std::uint8_t, std::uint8_t) { absent(); }
+void AudioOutput::setMuted(bool) { absent(); }
+bool AudioOutput::muted() const { absent(); }
+void AudioOutput::setVolumePercent(int) { absent(); }
+int AudioOutput::volumePercent() const { absent(); }
+bool AudioOutput::startWavCapture(const std::string&, std::string&) { absent(); }
+void AudioOutput::stopWavCapture() { absent(); }
+bool AudioOutput::capturingWav() const { absent(); }
+bool AudioOutput::finishWavCapture(std::string&) { absent(); }
+void AudioOutput::drain(int) { absent(); }
+double AudioOutput::latencyMs() const { absent(); }
+std::uint64_t AudioOutput::droppedWrites() const { absent(); }
+std::uint64_t AudioOutput::lateWrites() const { absent(); }
+
+}  // namespace rt

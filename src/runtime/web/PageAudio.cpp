@@ -1,0 +1,31 @@
+#include "runtime/web/PageAudio.h"
+
+#include "runtime/sound/Opl2Chip.h"
+#include "runtime/web/PageBridge.h"
+
+namespace rt {
+
+void PageAudio::onOplWrite(std::uint64_t nowUs, std::uint8_t reg, std::uint8_t value) {
+    // Before the output runs (no key or click yet) a write only sets the chip up for later.
+    const double sample = clock_ && clock_->anchored() ? clock_->sampleFor(static_cast<double>(nowUs)) : -1;
+    pending_.push_back(sample);
+    pending_.push_back(reg << 8 | value);
+}
+
+void PageAudio::follow(double startMs, double pausedUs) {
+    double sample = 0;
+    double timeMs = 0;
+    if (page_audio_clock(&sample, &timeMs) == 0) return;
+    if (!clock_) clock_ = std::make_unique<SampleClock>(kOplSampleRateHz, page_audio_lead_ms() * 1000);
+    // The output's report on the show's clock: real time since start-up, pauses left out.
+    const double showUs = (timeMs - startMs) * 1000 - pausedUs;
+    clock_->observe(static_cast<std::uint64_t>(sample), showUs);
+}
+
+void PageAudio::flush() {
+    if (pending_.empty()) return;
+    page_audio_post(pending_.data(), static_cast<int>(pending_.size() / 2));
+    pending_.clear();
+}
+
+}  // namespace rt

@@ -1,0 +1,4 @@
+#include "loader/Loader.h"
+#include "runtime/web/PageMain.h"
+
+int main() { return web::pageMain(show::runLoader); }

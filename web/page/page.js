@@ -1,0 +1,255 @@
+// The page around the program: the canvas, the keyboard, full screen, the sound's worklet and
+// the options in the URL. The program asks for what it needs through library.js; nothing here
+// calls into it, so nothing can reach it before it has started.
+(function () {
+  const page = {
+    events: [],
+    presents: 0,
+    firstPictureMs: 0,
+    exitCode: null,
+    audioStats: null,
+    muted: false,
+    paused: false,
+    pace: [],
+  };
+  Module.loaderPage = page;
+  const query = new URLSearchParams(location.search);
+  // Faults a test plants to see that it notices them.
+  const fault = query.get('test-fault') || '';
+
+  const canvas = document.getElementById('screen');
+  const hint = document.getElementById('hint');
+  const notice = document.getElementById('notice');
+  page.canvas = canvas;
+  const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
+
+  let sleeper = null;
+  const channel = new MessageChannel();
+  function wake() {
+    const s = sleeper;
+    sleeper = null;
+    clearTimeout(s.timer);
+    s.wakeUp();
+  }
+  // A timer set from a message is not nested, so browsers do not stretch it to 4 ms. It is set
+  // to end a little early, as timers often fire a millisecond late, and the rest is waited out
+  // here: a message or a rendering task let in then could end the wait late. A wait for input
+  // needs no such care: it ends at a blink of the cursor.
+  const earlyMs = 1.5;
+  channel.port1.onmessage = function () {
+    if (!sleeper) return;
+    const left = sleeper.deadline - performance.now();
+    if (left <= 0 || sleeper.woken) return wake();
+    const timerMs = sleeper.wakeOnInput ? Math.ceil(left) : Math.floor(left - earlyMs);
+    if (timerMs >= 1) {
+      sleeper.timer = setTimeout(function () { channel.port2.postMessage(0); }, timerMs);
+      return;
+    }
+    while (performance.now() < sleeper.deadline) { /* less than earlyMs */ }
+    wake();
+  };
+  page.sleepUntil = function (deadline, wakeOnInput, wakeUp) {
+    sleeper = { deadline: deadline, wakeOnInput: wakeOnInput, wakeUp: wakeUp, timer: 0, woken: false };
+    channel.port2.postMessage(0);
+  };
+  function push(event) {
+    page.events.push(event);
+    if (sleeper && sleeper.wakeOnInput && !sleeper.woken) {
+      sleeper.woken = true;
+      clearTimeout(sleeper.timer);
+      channel.port2.postMessage(0);
+    }
+  }
+
+  function fit() {
+    const ratio = window.devicePixelRatio || 1;
+    const width = Math.max(1, Math.round(canvas.clientWidth * ratio));
+    const height = Math.max(1, Math.round(canvas.clientHeight * ratio));
+    if (width === canvas.width && height === canvas.height) return;
+    canvas.width = width;
+    canvas.height = height;
+    push({ type: 4 });
+  }
+  window.addEventListener('resize', fit);
+  fit();
+
+  let image = null;
+  page.present = function (heap, address, width, height, x, y, w, h) {
+    if (fault === 'red-blue') {
+      const swapped = new ImageData(width, height);
+      swapped.data.set(heap.subarray(address, address + width * height * 4));
+      for (let i = 0; i < swapped.data.length; i += 4) {
+        const red = swapped.data[i];
+        swapped.data[i] = swapped.data[i + 2];
+        swapped.data[i + 2] = red;
+      }
+      context.putImageData(swapped, 0, 0, x, y, w, h);
+    } else {
+      if (!image || image.data.buffer !== heap.buffer || image.data.byteOffset !== address ||
+          image.width !== width || image.height !== height) {
+        image = new ImageData(new Uint8ClampedArray(heap.buffer, address, width * height * 4), width, height);
+      }
+      context.putImageData(image, 0, 0, x, y, w, h);
+    }
+    page.presents++;
+    if (!page.firstPictureMs) page.firstPictureMs = performance.now();
+  };
+
+  function showTitle() {
+    let title = 'loader';
+    if (page.paused) title += ' [PAUSED]';
+    if (page.muted) title += ' [MUTED]';
+    document.title = title;
+  }
+  page.showState = function (paused) {
+    page.paused = paused;
+    showTitle();
+  };
+
+  function toggleFullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen().catch(function () {});
+    } else if (document.documentElement.requestFullscreen) {
+      document.documentElement.requestFullscreen().catch(function () {});
+    }
+  }
+
+  // The sound: the chip runs in an audio worklet at its own rate; the program stamps each
+  // register write with the sample it belongs to.
+  const rateHz = 49716;
+  const audio = { context: null, node: null, gain: null, queued: [], volume: 1, leadMs: 0 };
+  function decode(base64) {
+    const text = atob(base64);
+    const bytes = new Uint8Array(text.length);
+    for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+    return bytes.buffer;
+  }
+  function showHint() {
+    const running = audio.context && audio.context.state === 'running';
+    hint.hidden = running || !audio.context || page.exitCode !== null;
+  }
+  page.audioSetup = function (muted, volumePercent) {
+    page.muted = muted;
+    audio.volume = volumePercent / 100;
+    showTitle();
+  };
+  // The output starts with the show's first register write: until then (the warning, the
+  // snake, the pong) the page costs no sound processing.
+  function startAudio() {
+    if (audio.context || typeof AudioWorkletNode === 'undefined') return;
+    const ctx = new AudioContext({ sampleRate: rateHz, latencyHint: 'interactive' });
+    audio.context = ctx;
+    ctx.onstatechange = showHint;
+    showHint();
+    // A worklet's module from a data: URL loads from disk and from a server alike.
+    ctx.audioWorklet.addModule('data:text/javascript;base64,' + btoa(loaderWorkletSource)).then(function () {
+      const node = new AudioWorkletNode(ctx, 'loader-chip', {
+        numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
+        processorOptions: { chip: decode(loaderChipWasm) },
+      });
+      audio.gain = new GainNode(ctx, { gain: page.muted ? 0 : audio.volume });
+      node.connect(audio.gain).connect(ctx.destination);
+      node.port.onmessage = function (event) { page.audioStats = event.data; };
+      audio.node = node;
+      for (const batch of audio.queued) node.port.postMessage(batch);
+      audio.queued = [];
+    });
+  }
+  page.audioClock = function () {
+    const ctx = audio.context;
+    if (!audio.node || ctx.state !== 'running') return null;
+    const stamp = ctx.getOutputTimestamp();
+    if (!stamp.performanceTime || !stamp.contextTime) return null;
+    if (!audio.leadMs) {
+      // From a write to its sample being heard: the output's own delay and a margin for the
+      // program's batches (a pump every 8 ms) and their message, fixed from now on.
+      const pipelineMs = Math.max((ctx.currentTime - stamp.contextTime) * 1000,
+                                  ((ctx.baseLatency || 0) + (ctx.outputLatency || 0)) * 1000);
+      audio.leadMs = pipelineMs + 30;
+    }
+    return { sample: stamp.contextTime * rateHz, timeMs: stamp.performanceTime };
+  };
+  page.audioLeadMs = function () { return audio.leadMs; };
+  page.writesMade = 0;
+  page.audioPost = function (batch) {
+    page.writesMade += batch.length / 2;
+    if (fault === 'drop-writes') return;
+    startAudio();
+    if (audio.node) {
+      audio.node.port.postMessage(batch);
+    } else if (audio.context) {
+      audio.queued.push(batch);
+    }
+  };
+  function toggleMute() {
+    page.muted = !page.muted;
+    if (audio.gain) audio.gain.gain.value = page.muted ? 0 : audio.volume;
+    showTitle();
+  }
+  // Browsers start sound only after a key or a click on the page.
+  function gesture() {
+    if (audio.context && audio.context.state !== 'running') audio.context.resume().catch(function () {});
+  }
+
+  function modifiers(e) {
+    return (e.shiftKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.altKey ? 4 : 0) |
+           (e.getModifierState && e.getModifierState('CapsLock') ? 8 : 0) |
+           (e.getModifierState && e.getModifierState('NumLock') ? 16 : 0);
+  }
+  window.addEventListener('keydown', function (e) {
+    gesture();
+    const ctrl = e.ctrlKey;
+    const alt = e.altKey;
+    if ((e.code === 'F11' && !ctrl && !alt) || (alt && (e.code === 'Enter' || e.code === 'NumpadEnter'))) {
+      e.preventDefault();
+      if (!e.repeat) toggleFullscreen();
+      return;
+    }
+    if (e.code === 'F8' && ctrl && !alt) {
+      e.preventDefault();
+      if (!e.repeat) toggleMute();
+      return;
+    }
+    // The browser keeps its own shortcuts with Ctrl or Meta and a letter, and its developer tools.
+    const browserKey = e.metaKey || (ctrl && /^Key[A-Z]$/.test(e.code) && e.shiftKey) || e.code === 'F12';
+    if (!browserKey) e.preventDefault();
+    // The PC keyboard's own typematic makes the repeats.
+    if (e.repeat) return;
+    push({ type: 1, code: e.key === 'Cancel' ? 'Cancel' : e.code, modifiers: modifiers(e) });
+  });
+  window.addEventListener('keyup', function (e) { push({ type: 2, code: e.code, modifiers: modifiers(e) }); });
+  window.addEventListener('blur', function () { push({ type: 3 }); });
+  window.addEventListener('pointerdown', gesture);
+  canvas.addEventListener('dblclick', toggleFullscreen);
+
+  page.queryArguments = function () {
+    const args = [];
+    // (No destructuring here: this emscripten's optimizer breaks it.)
+    query.forEach(function (value, name) {
+      if (name.startsWith('test-')) return;
+      args.push(value === '' ? '--' + name : '--' + name + '=' + value);
+    });
+    return args;
+  };
+  page.ended = function (code, message) {
+    page.exitCode = code;
+    notice.textContent = message || 'The show has ended. Reload the page to see it again.';
+    notice.hidden = false;
+    showHint();
+    if (audio.context) {
+      // The last tones play out.
+      setTimeout(function () { audio.context.close().catch(function () {}); }, 1000);
+    }
+  };
+  // The program's wasm is in the page, gzipped.
+  Module.instantiateWasm = function (imports, receive) {
+    const packed = new Blob([decode(loaderWasmGzip)]).stream().pipeThrough(new DecompressionStream('gzip'));
+    new Response(packed).arrayBuffer()
+      .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); })
+      .then(function (result) { receive(result.instance, result.module); },
+            function (error) { console.error('loader: the program could not start: ' + error); });
+    return {};
+  };
+  Module.print = function (text) { console.log(text); };
+  Module.printErr = function (text) { console.error(text); };
+})();

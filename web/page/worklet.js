@@ -1,0 +1,67 @@
+// The chip in the audio thread. Register writes come from the page stamped with the sample they
+// take effect at; each is applied just before that sample is generated. A write whose sample has
+// already been generated is late: it is applied at once and counted.
+class LoaderChip extends AudioWorkletProcessor {
+  constructor(options) {
+    super();
+    const module = new WebAssembly.Module(options.processorOptions.chip);
+    this.chip = new WebAssembly.Instance(module, {}).exports;
+    this.chip.reset();
+    this.samples = new Int16Array(this.chip.memory.buffer, this.chip.block(), 128);
+    this.writes = [];  // [sample, reg << 8 | value], in order
+    this.position = 0; // the next sample to generate
+    this.stats = { received: 0, late: 0, untimed: 0, peak: 0, position: 0 };
+    this.lastReport = 0;
+    this.reportedWrites = 0;
+    this.port.onmessage = (event) => {
+      const batch = event.data;
+      for (let i = 0; i < batch.length; i += 2) this.writes.push(batch[i], batch[i + 1]);
+      this.stats.received += batch.length / 2;
+    };
+  }
+
+  apply(word) { this.chip.write(word >> 8, word & 0xff); }
+
+  process(inputs, outputs) {
+    const out = outputs[0][0];
+    const end = this.position + out.length;
+    let done = 0;
+    let next = 0;
+    while (done < out.length) {
+      // Writes due before the next sample to generate.
+      while (next < this.writes.length && Math.floor(this.writes[next]) <= this.position + done) {
+        const sample = this.writes[next];
+        if (sample < 0) {
+          this.stats.untimed++;
+        } else if (Math.floor(sample) < this.position + done - 2) {
+          this.stats.late++;
+        }
+        this.apply(this.writes[next + 1]);
+        next += 2;
+      }
+      // Up to the next write's sample, or the block's end.
+      let upTo = out.length;
+      if (next < this.writes.length) upTo = Math.min(upTo, Math.max(done + 1, Math.floor(this.writes[next]) - this.position));
+      const count = upTo - done;
+      this.chip.render(count);
+      for (let i = 0; i < count; i++) {
+        const v = this.samples[i];
+        out[done + i] = v / 32768;
+        const magnitude = v < 0 ? -v : v;
+        if (magnitude > this.stats.peak) this.stats.peak = magnitude;
+      }
+      done = upTo;
+    }
+    this.writes.splice(0, next);
+    this.position = end;
+    this.stats.position = end;
+    // The page hears of every write applied, and of the rest every 4,096 samples.
+    if (end - this.lastReport >= 4096 || this.reportedWrites !== this.stats.received) {
+      this.lastReport = end;
+      this.reportedWrites = this.stats.received;
+      this.port.postMessage(this.stats);
+    }
+    return true;
+  }
+}
+registerProcessor('loader-chip', LoaderChip);

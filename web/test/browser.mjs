@@ -1,0 +1,42 @@
+// Debian's Chromium, headless and offline, through puppeteer-core; shared by the tests and bench/web/.
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import puppeteer from 'puppeteer-core';
+
+export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
+
+// A fresh browser with a profile of its own, removed again by close().
+export async function launch({ width = 960, height = 720, extraArgs = [] } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), 'loader-chromium-'));
+  const args = [
+    '--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+    '--disable-sync', '--no-first-run', `--user-data-dir=${profile}`,
+    // The tests hear the sound without a key or click first.
+    '--autoplay-policy=no-user-gesture-required',
+    // Timers and rendering run as in a visible tab.
+    '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+    `--window-size=${width},${height}`,
+    ...extraArgs,
+  ];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({
+    executablePath: chromiumPath, headless: true, args, defaultViewport: { width, height },
+    userDataDir: profile,
+  });
+  const close = async () => {
+    await browser.close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return { browser, close };
+}
+
+// Opens the page with the query's options and collects what it logs as errors.
+export async function openPage(browser, pagePath, query = '') {
+  const page = await browser.newPage();
+  const errors = [];
+  page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.goto(`file://${pagePath}${query ? '?' + query : ''}`);
+  return { page, errors };
+}

@@ -1,0 +1,266 @@
+// The page in headless Chromium against the native program: what it shows, what it plays, how
+// it ends. Each check returns what it found wrong, so that a planted fault can be seen to fail it.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { launch, openPage } from './browser.mjs';
+import { runNative, wavPeak } from './native.mjs';
+
+const pagePath = process.env.LOADER_PAGE || new URL('../../build-web/loader.html', import.meta.url).pathname;
+// 720 x 540 device pixels: text mode's 720 columns one to one, and at nearest scaling every
+// canvas row one of the picture's rows.
+const view = { width: 720, height: 540 };
+
+let browser;
+let closeBrowser;
+before(async () => ({ browser, close: closeBrowser } = await launch(view)));
+after(async () => closeBrowser && closeBrowser());
+
+async function open(query) {
+  return openPage(browser, pagePath, query);
+}
+
+async function canvasPixels(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = Module.loaderPage.canvas;
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let text = '';
+    for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+    return [canvas.width, canvas.height, btoa(text)];
+  });
+  return { width: base64[0], height: base64[1], data: Buffer.from(base64[2], 'base64') };
+}
+
+// The browser decodes the native program's PNG snapshots.
+async function decodePngs(page, pngs) {
+  const decoded = await page.evaluate(async (list) => {
+    const out = [];
+    for (const base64 of list) {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + base64;
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const data = context.getImageData(0, 0, image.width, image.height).data;
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+      out.push([image.width, image.height, btoa(text)]);
+    }
+    return out;
+  }, pngs.map((png) => png.toString('base64')));
+  return decoded.map(([width, height, data]) => ({ width, height, data: Buffer.from(data, 'base64') }));
+}
+
+function row(picture, y) {
+  return picture.data.subarray(y * picture.width * 4, (y + 1) * picture.width * 4);
+}
+
+// The rows as runs of equal rows: enlarged with nearest scaling, a picture keeps its runs in order.
+function rowRuns(picture) {
+  const runs = [];
+  for (let y = 0; y < picture.height; y++) {
+    const r = row(picture, y);
+    if (runs.length === 0 || !runs[runs.length - 1].equals(r)) runs.push(Buffer.from(r));
+  }
+  return runs;
+}
+
+// What differs between the canvas and a native picture of the same width, pixel for pixel.
+function pictureProblems(canvas, native) {
+  if (canvas.width !== native.width) return [`canvas ${canvas.width} wide, native ${native.width}`];
+  const shown = rowRuns(canvas);
+  const expected = rowRuns(native);
+  const problems = [];
+  if (shown.length !== expected.length) problems.push(`${shown.length} distinct row runs, native ${expected.length}`);
+  for (let i = 0; i < Math.min(shown.length, expected.length) && problems.length < 5; i++) {
+    if (!shown[i].equals(expected[i])) problems.push(`row run ${i} differs`);
+  }
+  return problems;
+}
+
+function colourKey(data, at) {
+  return (data[at] << 16) | (data[at + 1] << 8) | data[at + 2];
+}
+
+function coloursOf(picture) {
+  const colours = new Set();
+  for (let at = 0; at < picture.data.length; at += 4) colours.add(colourKey(picture.data, at));
+  return colours;
+}
+
+function foreignColours(canvas, palette) {
+  const foreign = new Set();
+  for (const colour of coloursOf(canvas)) if (!palette.has(colour)) foreign.add(colour.toString(16).padStart(6, '0'));
+  return [...foreign].slice(0, 8).map((c) => `colour #${c} is not the native program's`);
+}
+
+async function warningProblems(query) {
+  // The cursor blinks: the canvas shows one of the two phases, as the native program draws
+  // them at a key 1,000 ms (cursor on) and 1,100 ms (off) into the warning.
+  const on = runNative(['--headless', '--keys', '1000:esc', '--snap', '999:w.png'], ['w.png']);
+  const off = runNative(['--headless', '--keys', '1100:esc', '--snap', '1099:w.png'], ['w.png']);
+  const { page, errors } = await open(query);
+  await page.waitForFunction(() => Module.loaderPage.presents > 0);
+  const [nativeOn, nativeOff] = await decodePngs(page, [on.outputs['w.png'], off.outputs['w.png']]);
+  assert.ok(!nativeOn.data.equals(nativeOff.data), 'the native cursor blinks');
+  const canvas = await canvasPixels(page);
+  await page.close();
+  const againstOn = pictureProblems(canvas, nativeOn);
+  const againstOff = pictureProblems(canvas, nativeOff);
+  const problems = againstOn.length === 0 || againstOff.length === 0 ? [] : [...againstOn, ...againstOff];
+  return [...problems, ...errors];
+}
+
+// The snake and the pong rounds, the page's canvas at three moments beside the colours of the
+// native program's pictures every 250 ms of the same scenes.
+async function paletteProblems(query) {
+  const snaps = [];
+  for (let ms = 250; ms <= 20000; ms += 250) snaps.push('--snap', `${ms}:s${ms}.png`);
+  const names = snaps.filter((_, i) => i % 2 === 1).map((s) => s.split(':')[1]);
+  const native = runNative(['--headless', '--keys', '0:enter', '--max-ms', '20500', ...snaps], names);
+  const { page, errors } = await open(query);
+  const palette = new Set();
+  for (const picture of await decodePngs(page, names.map((n) => native.outputs[n]))) {
+    for (const colour of coloursOf(picture)) palette.add(colour);
+  }
+  const problems = [];
+  for (const atMs of [3000, 6000, 9000]) {
+    await page.waitForFunction((ms) => performance.now() >= ms, { timeout: 60000, polling: 50 }, atMs);
+    problems.push(...foreignColours(await canvasPixels(page), palette));
+  }
+  await page.close();
+  return [...new Set(problems), ...errors];
+}
+
+// The breakout, heard: every write the show makes arrives, none late, about as many as the native
+// run makes with the same keys (in real time the breakout's length moves a little), and the loudest
+// sample is as loud as the native render's, one voice at a time.
+async function breakoutProblems(query) {
+  const keys = '0:enter,33000:space,38000:a';
+  const native = runNative(['--headless', '--keys', keys, '--trace', 't', '--wav', 'w.wav'], ['t', 'w.wav']);
+  const nativeWrites = native.outputs.t.toString().split('\n').filter((l) => l.startsWith('opl ')).length;
+  const nativePeak = wavPeak(native.outputs['w.wav']);
+  const { page, errors } = await open(`keys=${keys}&${query}`);
+  await page.waitForFunction(() => Module.loaderPage.exitCode !== null, { timeout: 90000, polling: 200 });
+  // The last report of the worklet after the end.
+  await page.waitForFunction(() => {
+    const s = Module.loaderPage.audioStats;
+    return s && s.received >= Module.loaderPage.writesMade;
+  }, { timeout: 2000, polling: 50 }).catch(() => {});
+  const { exitCode, audioStats, writesMade } = await page.evaluate(() => Module.loaderPage);
+  await page.close();
+  const problems = [...errors];
+  if (exitCode !== 0) problems.push(`exit code ${exitCode}`);
+  if (!audioStats) return [...problems, 'the worklet never reported'];
+  if (audioStats.received !== writesMade) problems.push(`${audioStats.received} writes arrived of ${writesMade}`);
+  if (Math.abs(writesMade - nativeWrites) > nativeWrites / 10) problems.push(`${writesMade} writes made, native ${nativeWrites}`);
+  if (audioStats.late !== 0) problems.push(`${audioStats.late} writes were late`);
+  if (audioStats.peak < nativePeak * 0.8 || audioStats.peak > nativePeak * 1.25) {
+    problems.push(`peak ${audioStats.peak}, native ${nativePeak}`);
+  }
+  return problems;
+}
+
+describe('the page beside the native program', () => {
+  test('the warning on the canvas is the native picture, pixel for pixel', async () => {
+    assert.deepEqual(await warningProblems('scaling=nearest'), []);
+  });
+
+  test('every colour shown in the snake and the pong is one of the native pictures\'', async () => {
+    assert.deepEqual(await paletteProblems('keys=0:enter&scaling=nearest'), []);
+  });
+
+  test('the breakout is heard, and a key ends the show', async () => {
+    assert.deepEqual(await breakoutProblems(''), []);
+  });
+});
+
+describe('planted faults are found', () => {
+  test('red and blue swapped', async () => {
+    assert.notDeepEqual(await paletteProblems('keys=0:enter&scaling=nearest&test-fault=red-blue'), []);
+  });
+
+  test('register writes dropped', async () => {
+    assert.notDeepEqual(await breakoutProblems('test-fault=drop-writes'), []);
+  });
+});
+
+describe('keys on the page', () => {
+  // name | keys pressed at the warning | exit code
+  const cases = [
+    ['ESC at the warning ends the show', [['Escape']], 0],
+    ['Ctrl+Pause is Ctrl-Break', [['Control', 'Pause']], 255],
+  ];
+  for (const [name, chords, code] of cases) {
+    test(name, async () => {
+      const { page, errors } = await open('');
+      await page.waitForFunction(() => Module.loaderPage.presents > 0);
+      for (const chord of chords) {
+        for (const key of chord) await page.keyboard.down(key);
+        for (const key of [...chord].reverse()) await page.keyboard.up(key);
+      }
+      await page.waitForFunction(() => Module.loaderPage.exitCode !== null, { timeout: 10000 });
+      assert.equal(await page.evaluate(() => Module.loaderPage.exitCode), code);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+
+  test('Enter switches to the graphics: the warning\'s text goes', async () => {
+    const { page, errors } = await open('');
+    await page.waitForFunction(() => Module.loaderPage.presents > 0);
+    const before = await canvasPixels(page);
+    assert.ok(coloursOf(before).size > 1, 'the warning is on the canvas');
+    await page.keyboard.press('Enter');
+    // Mode 13h starts black: the text's grey is gone from the whole canvas.
+    await page.waitForFunction(() => {
+      const canvas = Module.loaderPage.canvas;
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height / 4).data;
+      for (let i = 0; i < data.length; i += 4) if (data[i] === 0xaa && data[i + 1] === 0xaa && data[i + 2] === 0xaa) return false;
+      return true;
+    }, { timeout: 10000, polling: 'raf' });
+    assert.equal(await page.evaluate(() => Module.loaderPage.exitCode), null);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+describe('options in the URL', () => {
+  // name | query | the native program's arguments for the same thing (null: the page's own refusal)
+  const cases = [
+    ['a malformed key script', 'keys=10:enter,5:space', ['--keys', '10:enter,5:space']],
+    ['an unknown key', 'keys=0:nokey', ['--keys', '0:nokey']],
+    ['a bad clock', 'clock=24:00:00.00', ['--clock', '24:00:00.00']],
+    ['a value given to a flag', 'mute=no', ['--mute=no']],
+    ['an unknown option', 'kyes=0:enter', ['--kyes=0:enter']],
+    ['a file to write', 'trace=t', null],
+  ];
+  for (const [name, query, nativeArgs] of cases) {
+    test(name, async () => {
+      const { page } = await open(query);
+      await page.waitForFunction(() => Module.loaderPage.exitCode !== null, { timeout: 10000 });
+      const { exitCode, notice } = await page.evaluate(() => ({
+        exitCode: Module.loaderPage.exitCode, notice: document.getElementById('notice').textContent,
+      }));
+      await page.close();
+      assert.equal(exitCode, 2);
+      if (nativeArgs) {
+        const native = runNative(['--headless', ...nativeArgs]);
+        assert.equal(native.code, 2);
+        assert.equal(notice, native.stderr.trim().replace(/^loader: /, ''));
+      } else {
+        assert.match(notice, /^not in the page: /);
+      }
+    });
+  }
+
+  test('a scripted run with a clock plays to its end', async () => {
+    const { page, errors } = await open('keys=0:esc&clock=12:34:56.78&volume=50&mute');
+    await page.waitForFunction(() => Module.loaderPage.exitCode !== null, { timeout: 10000 });
+    assert.equal(await page.evaluate(() => Module.loaderPage.exitCode), 0);
+    assert.match(await page.title(), /\[MUTED\]/);
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});

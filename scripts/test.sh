@@ -23,3 +23,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 if command -v clang++-14 >/dev/null 2>&1; then
   bash scripts/fuzz.sh seeds
 fi
+
+# The show in a web page and under node (emscripten and Chromium from Debian): the node program
+# beside the native one, byte for byte, and the page in headless Chromium.
+bash scripts/web.sh test

@@ -64,6 +64,32 @@ async function firstPictureMs() {
   return times[2];
 }
 
+// From Enter at the warning to a canvas without the warning's text (mode 13h starts black).
+async function enterToGraphicsMs() {
+  const { browser, close } = await launch();
+  const { page } = await openPage(browser, pagePath, '');
+  await page.waitForFunction(() => Module.loaderPage.presents > 0);
+  await sleep(500);
+  await page.evaluate(() => {
+    window.enterPressedMs = 0;
+    window.addEventListener('keydown', () => { window.enterPressedMs = performance.now(); }, { capture: true, once: true });
+  });
+  await page.keyboard.press('Enter');
+  const ms = await page.evaluate(() => new Promise((resolve) => {
+    const canvas = Module.loaderPage.canvas;
+    const context = canvas.getContext('2d');
+    (function look() {
+      const data = context.getImageData(0, 0, canvas.width, canvas.height / 4).data;
+      let text = false;
+      for (let i = 0; i < data.length && !text; i += 4) text = data[i] === 0xaa && data[i + 1] === 0xaa && data[i + 2] === 0xaa;
+      if (!text) return resolve(performance.now() - window.enterPressedMs);
+      requestAnimationFrame(look);
+    })();
+  }));
+  await close();
+  return ms;
+}
+
 // The page's time at every 256th Delay of the whole show against the native trace's.
 async function pace() {
   const keys = '0:enter,33000:space,40000:a';
@@ -98,10 +124,12 @@ results.cpuEmpty = await cpuPercent('', 2000, 10, true);
 results.cpuWarning = await cpuPercent('', 2000, 10);
 results.cpuPong = await cpuPercent('keys=0:enter', 5000, 10);
 results.cpuBreakout = await cpuPercent('keys=0:enter,33000:space', 35000, 10);
+results.enterMs = await enterToGraphicsMs();
 results.pace = await pace();
 console.log(`first picture after load      ${results.firstPictureMs.toFixed(0)} ms (median of 5)`);
 console.log(`CPU, empty page               ${results.cpuEmpty.toFixed(1)} % of a core`);
 console.log(`CPU, the warning              ${results.cpuWarning.toFixed(1)} %`);
 console.log(`CPU, the pong                 ${results.cpuPong.toFixed(1)} %`);
 console.log(`CPU, the breakout             ${results.cpuBreakout.toFixed(1)} %`);
+console.log(`Enter to the graphics           ${results.enterMs.toFixed(0)} ms (seen at the next animation frame)`);
 console.log(`schedule, worst drift to 30 s ${results.pace.worst.toFixed(3)} % (last: Delay ${results.pace.last?.[0]} at ${results.pace.last?.[1]?.toFixed(0)} ms, native ${results.pace.last?.[2]} ms)`);

@@ -63,6 +63,18 @@ add_library(web_cli11 INTERFACE)
 target_include_directories(web_cli11 SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/web-include)
 add_library(CLI11::CLI11 ALIAS web_cli11)
 
+# toml++ the same way, in its headers-only form: Debian's libtomlplusplus-dev. Neither web program
+# reads or writes the window's settings, but the host they share is built with them.
+set(TOMLPLUSPLUS_HEADERS /usr/include/toml++ CACHE PATH "toml++'s headers (Debian's libtomlplusplus-dev)")
+if(NOT EXISTS ${TOMLPLUSPLUS_HEADERS}/toml.h)
+  message(FATAL_ERROR "${TOMLPLUSPLUS_HEADERS}/toml.h is missing: install Debian's libtomlplusplus-dev")
+endif()
+file(COPY ${TOMLPLUSPLUS_HEADERS}/ DESTINATION ${CMAKE_BINARY_DIR}/web-include/toml++)
+add_library(web_tomlplusplus INTERFACE)
+target_include_directories(web_tomlplusplus SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/web-include)
+target_compile_definitions(web_tomlplusplus INTERFACE TOML_HEADER_ONLY=1)
+add_library(PkgConfig::TOMLPLUSPLUS ALIAS web_tomlplusplus)
+
 find_package(Threads REQUIRED)
 
 # Programs run under node see the host's files as they are.

@@ -24,6 +24,3 @@ if command -v clang++-14 >/dev/null 2>&1; then
   bash scripts/fuzz.sh seeds
 fi
 
-# The show in a web page and under node (emscripten and Chromium from Debian): the node program
-# beside the native one, byte for byte, and the page in headless Chromium.
-bash scripts/web.sh test

@@ -16,7 +16,7 @@ sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 
 install_packages() {
-  local packages=(emscripten cmake ninja-build dpkg-dev console-data libcli11-dev)
+  local packages=(emscripten cmake ninja-build dpkg-dev console-data libcli11-dev libtomlplusplus-dev)
   [ "$what" = build ] || packages+=(chromium)
   # Node and npm may come from elsewhere than Debian; Debian's are installed only when there are none.
   command -v node >/dev/null || packages+=(nodejs)

@@ -29,6 +29,7 @@ void WindowBackend::setHostCommands(HostCommands*) { absent(); }
 void WindowBackend::presentNow(pc::Pc&) { absent(); }
 const PresentStats& WindowBackend::stats() const { absent(); }
 void WindowBackend::printStats() const { absent(); }
+WindowState WindowBackend::windowState() const { absent(); }
 
 std::unique_ptr<AudioOutput> AudioOutput::open(std::string& warning) {
     warning = "no audio device in this program";

@@ -1,7 +1,6 @@
 #include "runtime/host/HostMain.h"
 
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,15 +24,6 @@
 
 namespace host {
 namespace {
-
-std::uint32_t localTimeCentiseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return static_cast<std::uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
-                                      now.tv_nsec / 10'000'000);
-}
 
 // One line on stderr, whatever bytes the message names.
 void report(const char* prefix, const std::string& message) {

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <cstdio>
 #include <filesystem>
 #include <utility>
@@ -79,6 +80,15 @@ const char* scalingName(rt::ScalingMode mode) {
         case rt::ScalingMode::Sharp: break;
     }
     return "sharp";
+}
+
+std::uint32_t localTimeCentiseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    tm local{};
+    localtime_r(&now.tv_sec, &local);
+    return static_cast<std::uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
+                                      now.tv_nsec / 10'000'000);
 }
 
 std::optional<std::uint32_t> parseClock(const std::string& text) {

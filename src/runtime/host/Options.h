@@ -50,6 +50,8 @@ ParseOutcome parseOptions(int argc, const char* const* argv, Options& options, s
 
 // "HH:MM:SS.CC" as hundredths of a second since midnight.
 std::optional<std::uint32_t> parseClock(const std::string& text);
+// The local time of day now, in the same hundredths: the window's clock when --clock is not given.
+std::uint32_t localTimeCentiseconds();
 
 // "sharp", "nearest" or "smooth", as --scaling takes them.
 std::optional<rt::ScalingMode> parseScaling(const std::string& text);

@@ -1,6 +1,5 @@
 #include "runtime/web/PageMain.h"
 
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -40,15 +39,6 @@ std::string refused(const host::Options& options) {
     return {};
 }
 
-std::uint32_t localTimeCentiseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    tm local{};
-    localtime_r(&now.tv_sec, &local);
-    return static_cast<std::uint32_t>(((local.tm_hour * 60 + local.tm_min) * 60 + local.tm_sec) * 100 +
-                                      now.tv_nsec / 10'000'000);
-}
-
 // Every 256th Delay call and its time, for a comparison with the native program's trace.
 class PaceReport final : public rt::MachineObserver {
 public:
@@ -82,7 +72,7 @@ int pageMain(ShowProgram show) {
     rt::MachineConfig config;
     config.keys = options.keys;
     config.maxMs = options.maxMs;
-    config.startCentiseconds = options.clockCentiseconds.value_or(localTimeCentiseconds());
+    config.startCentiseconds = options.clockCentiseconds.value_or(host::localTimeCentiseconds());
     if (options.heapBytes) config.heapBytes = *options.heapBytes;
     rt::Machine machine(backend, config);
     page_audio_setup(options.mute ? 1 : 0, options.volumePercent.value_or(100));

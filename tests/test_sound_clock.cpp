@@ -22,6 +22,7 @@ struct DeviceModel {
     int prefillBlocks = 0;    // blocks asked for at once when the device starts
     double stallAtS = -1;     // a stall of stallUs from this moment on (underrun)
     double stallUs = 0;
+    double startUs = 500'000;  // the first block asked for
 };
 
 struct Placement {
@@ -32,21 +33,22 @@ struct Placement {
 
 // Runs the clock against a simulated device for `seconds`, with a write every 20 ms after the first second;
 // each write is placed the way the audio thread places it, at the first block that reaches its sample.
-std::vector<Placement> simulate(const DeviceModel& device, double seconds) {
+std::vector<Placement> simulate(const DeviceModel& device, double seconds, double firstWriteUs = 1e6) {
     rt::SampleClock clock(kRate, kLeadUs);
     std::mt19937 random(42);
     std::uniform_real_distribution<double> lateness(0, device.jitterUs);
     const double usPerSample = 1e6 / (kRate * (1 + device.driftPpm * 1e-6));
-    constexpr double kStartUs = 500'000;
+    const double kStartUs = device.startUs;
     std::vector<Placement> placements;
-    double nextWriteUs = 1e6;
+    double nextWriteUs = firstWriteUs;
     for (std::uint64_t block = 0;; ++block) {
         const std::uint64_t first = block * kBlock;
         const double ideal = kStartUs + static_cast<double>(block > static_cast<std::uint64_t>(device.prefillBlocks)
                                                                 ? first - device.prefillBlocks * kBlock
                                                                 : 0) *
                                             usPerSample;
-        double nowUs = ideal + lateness(random);
+        // The device starts playing with the first block it is given, so that one is on time by definition.
+        double nowUs = ideal + (block == 0 ? 0 : lateness(random));
         if (device.stallAtS >= 0 && ideal >= device.stallAtS * 1e6) nowUs += device.stallUs;
         if (nowUs > seconds * 1e6) break;
         clock.observe(first, nowUs);
@@ -114,6 +116,45 @@ TEST(SampleClock, KeepsTonesInPlaceOverAnHourOfDriftAndJitter) {
         // jitter late; the device plays a block a fixed time after asking (here: at once, less the start-up burst).
         const double burstUs = c.device.prefillBlocks * kBlock * 1e6 / (kRate * (1 + c.device.driftPpm * 1e-6));
         EXPECT_NEAR(mean + 500'000, kLeadUs - c.device.jitterUs / 2 + burstUs, 200) << c.what;
+    }
+}
+
+// A device held still until the show's first write is asked for its first block just after it. The
+// tones from that first one on keep the latency a device running since start-up gives them, within
+// what its own jitter lets the reports tell: the mapping is measured while they play, and never jumps.
+TEST(SampleClock, ADeviceStartedAtTheFirstWritePlacesEveryToneFromTheFirstOn) {
+    struct Case {
+        const char* what;
+        DeviceModel device;
+    };
+    constexpr double kFirstWriteUs = 33'774'000;
+    const Case cases[] = {
+        {"an exact device", {0, 0, 0, -1, 0, kFirstWriteUs + 100}},
+        {"80 ppm fast, 0.05 ms jitter", {80, 50, 0, -1, 0, kFirstWriteUs + 150}},
+        {"80 ppm slow, 0.2 ms jitter", {-80, 200, 0, -1, 0, kFirstWriteUs + 150}},
+        {"3% fast, as SDL's dummy driver runs", {30'000, 50, 0, -1, 0, kFirstWriteUs + 50}},
+        {"3% slow, as SDL's disk driver runs", {-30'000, 50, 0, -1, 0, kFirstWriteUs + 80}},
+    };
+    for (const Case& c : cases) {
+        const auto placements = simulate(c.device, kFirstWriteUs / 1e6 + 12, kFirstWriteUs);
+        ASSERT_GT(placements.size(), 500u) << c.what;
+        EXPECT_EQ(placements.front().timeUs, kFirstWriteUs) << c.what;
+        std::uint64_t late = 0;
+        double settled = 0;
+        int inSettled = 0;
+        for (const Placement& p : placements) {
+            late += p.late;
+            if (p.timeUs > kFirstWriteUs + 6e6) settled += latencyUs(p, c.device.driftPpm), ++inSettled;
+        }
+        settled /= inSettled;
+        EXPECT_EQ(late, 0u) << c.what;
+        // As a device running since start-up plays them (see the test above), whose first block came at the same time.
+        EXPECT_NEAR(settled + c.device.startUs, kLeadUs - c.device.jitterUs / 2, 50) << c.what;
+        const double allowedUs = std::max(100.0, c.device.jitterUs);
+        for (const Placement& p : placements) {
+            ASSERT_NEAR(latencyUs(p, c.device.driftPpm), settled, allowedUs)
+                << c.what << ": the tone written " << (p.timeUs - kFirstWriteUs) / 1000 << " ms after the first";
+        }
     }
 }
 

@@ -92,6 +92,36 @@ TEST(AudioOutput, PlaysTheWritesAndCapturesWhatIsPlayed) {
     EXPECT_GT(peak, 3000);
 }
 
+TEST(AudioOutput, IsHeldStillUntilTheFirstWriteOrCapture) {
+    AudioDriver driver("dummy");
+    std::string warning;
+    auto untouched = rt::AudioOutput::open(warning);
+    ASSERT_NE(untouched, nullptr) << warning;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(untouched->blocksAskedFor(), 0u);
+    untouched->drain(5000);  // nothing to wait for
+    TestClock clock;
+    untouched->oplWrite(clock.nowUs(), 0xA0, 0x41);
+    untouched->drain(500);
+    EXPECT_GT(untouched->blocksAskedFor(), 0u);
+    untouched.reset();  // closes while running
+
+    auto captured = rt::AudioOutput::open(warning);
+    ASSERT_NE(captured, nullptr) << warning;
+    testing_support::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(captured->startWavCapture(dir.path("silence.wav"), error)) << error;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_GT(captured->blocksAskedFor(), 0u) << "a capture takes the silence too";
+    ASSERT_TRUE(captured->finishWavCapture(error)) << error;
+    captured.reset();
+
+    // Closing one that was never let go must not wait for its thread forever.
+    auto held = rt::AudioOutput::open(warning);
+    ASSERT_NE(held, nullptr) << warning;
+    held.reset();
+}
+
 TEST(AudioOutput, AFullQueueDropsWritesInsteadOfWaiting) {
     AudioDriver driver("dummy");
     std::string warning;

@@ -6,7 +6,8 @@
 namespace rt {
 namespace {
 
-// The first blocks come in a burst while the device fills its buffers: follow them directly.
+// The first blocks may come in a burst while the device fills its buffers: within this many, a
+// block asked for sooner than half its length after the one before starts the line afresh.
 constexpr std::uint64_t kWarmUpBlocks = 8;
 // Then the device's rate is measured over this many blocks (about 5 s) before the loop takes over:
 // some devices (and SDL's disk driver) run a few percent off, far more than the loop could pull in.
@@ -33,36 +34,47 @@ void SampleClock::anchor(std::uint64_t first, double targetUs) {
 }
 
 void SampleClock::measureRate(std::uint64_t first, double nowUs) {
+    // A running least-squares line through the reports since the warm-up, kept centred so the
+    // sums stay exact over hours of samples.
     const double x = static_cast<double>(first - baselineFirst_);
     const double y = nowUs - baselineUs_;
-    sumX_ += x;
-    sumY_ += y;
-    sumXX_ += x * x;
-    sumXY_ += x * y;
     ++baselineCount_;
+    const double n = static_cast<double>(baselineCount_);
+    const double dx = x - meanX_;
+    meanX_ += dx / n;
+    meanY_ += (y - meanY_) / n;
+    coXX_ += dx * (x - meanX_);
+    coXY_ += dx * (y - meanY_);
+    if (coXX_ <= 0) return;
+    const double slope = coXY_ / coXX_;
+    if (!std::isfinite(slope)) return;
+    // The mapping is the line itself from the first reports on, so a device that runs off its
+    // nominal rate is followed at once and the tones do not jump when the measurement ends.
+    periodUs_ = std::clamp(slope, nominalPeriodUs_ * (1 - kMaxRateError), nominalPeriodUs_ * (1 + kMaxRateError));
+    anchorSample_ = static_cast<double>(first);
+    anchorUs_ = baselineUs_ + meanY_ + periodUs_ * (x - meanX_) - leadUs_;
 }
 
 void SampleClock::observe(std::uint64_t first, double nowUs) {
     const double targetUs = nowUs - leadUs_;
     const std::uint64_t count = observations_++;
-    if (count < kWarmUpBlocks) {
+    const bool burst = count > 0 && nowUs - lastNowUs_ < 0.5 * nominalPeriodUs_ * static_cast<double>(first - lastFirst_);
+    lastNowUs_ = nowUs;
+    if (count == 0 || (count < kWarmUpBlocks && burst)) {
         anchor(first, targetUs);
         lastFirst_ = first;
         baselineFirst_ = first;
         baselineUs_ = nowUs;
+        baselineCount_ = 0;
+        meanX_ = meanY_ = coXX_ = coXY_ = 0;
+        measureRate(first, nowUs);
         return;
     }
     if (count < kWarmUpBlocks + kRateBaselineBlocks) {
         measureRate(first, nowUs);
-    } else if (count == kWarmUpBlocks + kRateBaselineBlocks) {
-        // Least squares over the baseline: microseconds per sample.
-        const double n = static_cast<double>(baselineCount_);
-        const double slope = (n * sumXY_ - sumX_ * sumY_) / (n * sumXX_ - sumX_ * sumX_);
-        if (std::isfinite(slope)) {
-            periodUs_ = std::clamp(slope, nominalPeriodUs_ * (1 - kMaxRateError), nominalPeriodUs_ * (1 + kMaxRateError));
-        }
-        anchor(first, targetUs);
         lastFirst_ = first;
+        // The loop that follows starts from the line, already averaged over the baseline.
+        blocksSinceAnchor_ = baselineCount_;
         return;
     }
     const double errorUs = targetUs - timeOf(static_cast<double>(first));

@@ -5,10 +5,11 @@
 namespace rt {
 
 // Maps the sound device's sample positions to the system clock. Each audio
-// block reports when it was asked for. The device's rate is measured once
-// over the first seconds; from then on the mapping follows the reports
-// through a slow phase-and-rate loop, so callback jitter does not move the
-// tones while the drift between the two clocks (tens of ppm) is tracked.
+// block reports when it was asked for. Over the first seconds the mapping is
+// a line fitted through all the reports so far, which measures the device's
+// rate; from then on it follows the reports through a slow phase-and-rate
+// loop, so callback jitter does not move the tones while the drift between
+// the two clocks (tens of ppm) is tracked.
 class SampleClock {
 public:
     // leadUs: how long before the moment a block is asked for its first sample's writes were made.
@@ -37,13 +38,14 @@ private:
     double anchorSample_ = 0;
     double anchorUs_ = 0;
     std::uint64_t lastFirst_ = 0;
+    double lastNowUs_ = 0;
     std::uint64_t observations_ = 0;
     std::uint64_t reanchors_ = 0;
     std::uint64_t blocksSinceAnchor_ = 0;
     // The start-up measurement of the device's rate: a line through (sample, time) reports.
     std::uint64_t baselineFirst_ = 0;
     double baselineUs_ = 0;
-    double sumX_ = 0, sumY_ = 0, sumXX_ = 0, sumXY_ = 0;
+    double meanX_ = 0, meanY_ = 0, coXX_ = 0, coXY_ = 0;
     std::uint64_t baselineCount_ = 0;
 };
 

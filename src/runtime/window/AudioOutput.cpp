@@ -3,8 +3,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -26,6 +28,17 @@ constexpr std::chrono::milliseconds kCaptureFlushInterval{20};
 // A write stamped this much further behind than before: the backend's clock was stopped.
 constexpr std::int64_t kClockStandstillUs = 2000;
 
+// Drivers whose device thread may be held still while the chip is untouched: the sound server
+// or the driver plays silence meanwhile and takes the next block without a word. ALSA would
+// report an underrun on stderr, and PipeWire calls back from the server's own thread.
+constexpr std::array<const char*, 3> kHoldableDrivers{"pulseaudio", "dummy", "disk"};
+
+bool holdable(const char* driver) {
+    if (driver == nullptr) return false;
+    return std::any_of(kHoldableDrivers.begin(), kHoldableDrivers.end(),
+                       [driver](const char* name) { return std::strcmp(name, driver) == 0; });
+}
+
 using SteadyClock = std::chrono::steady_clock;
 using CaptureRing = SpscRing<std::int16_t, 1 << 19>;  // 10 s of samples
 
@@ -46,9 +59,20 @@ struct AudioOutput::Impl {
     // Audio thread publishes, show thread reads.
     std::atomic<std::int64_t> playedUs{std::numeric_limits<std::int64_t>::min()};
     std::atomic<std::uint64_t> late{0};
+    std::atomic<std::uint64_t> blocks{0};
 
     std::atomic<bool> muted{false};
     std::atomic<int> volume{100};
+
+    // Show thread: the device's lock is held, so its thread sleeps instead of asking for silence
+    // 200 times a second. It is let go at the first write, which then lands in the first block.
+    bool held = false;
+
+    void release() {
+        if (!held) return;
+        held = false;
+        SDL_UnlockAudioDevice(device);
+    }
 
     CaptureRing capture;
     std::atomic<bool> capturing{false};
@@ -66,6 +90,7 @@ struct AudioOutput::Impl {
         playedUs.store(static_cast<std::int64_t>(playback.clock().timeOf(static_cast<double>(playback.position()))),
                        std::memory_order_release);
         late.store(playback.lateWrites(), std::memory_order_relaxed);
+        blocks.fetch_add(1, std::memory_order_relaxed);
         if (capturing.load(std::memory_order_acquire)) {
             const std::size_t pushed = capture.push(out, count);
             if (pushed < count) captureDropped.fetch_add(count - pushed, std::memory_order_relaxed);
@@ -116,7 +141,13 @@ std::unique_ptr<AudioOutput> AudioOutput::open(std::string& warning) {
         return nullptr;
     }
     auto output = std::unique_ptr<AudioOutput>(new AudioOutput(std::move(impl)));
-    SDL_PauseAudioDevice(output->impl_->device, 0);
+    Impl& d = *output->impl_;
+    // Opened devices start paused, and a paused one is still fed silence: held, it is not asked at all.
+    if (holdable(SDL_GetCurrentAudioDriver())) {
+        SDL_LockAudioDevice(d.device);
+        d.held = true;
+    }
+    SDL_PauseAudioDevice(d.device, 0);
     return output;
 }
 
@@ -124,6 +155,7 @@ AudioOutput::AudioOutput(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 AudioOutput::~AudioOutput() {
     stopWavCapture();
+    impl_->release();
     SDL_CloseAudioDevice(impl_->device);
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -140,6 +172,7 @@ void AudioOutput::oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t 
         return;
     }
     d.lastWriteUs = at;
+    d.release();
 }
 
 void AudioOutput::setMuted(bool muted) { impl_->muted.store(muted); }
@@ -151,6 +184,8 @@ bool AudioOutput::startWavCapture(const std::string& path, std::string& error) {
     Impl& d = *impl_;
     if (d.writerRunning.load()) stopWavCapture();
     if (!d.wav.open(path, error)) return false;
+    // A capture takes what the device plays, in real time, silence included.
+    d.release();
     SDL_LockAudioDevice(d.device);
     std::int16_t stale[256];
     while (d.capture.pop(stale, 256) != 0) {
@@ -188,6 +223,7 @@ bool AudioOutput::capturingWav() const { return impl_->writerRunning.load(); }
 
 void AudioOutput::drain(int maxWaitMs) {
     Impl& d = *impl_;
+    if (d.held) return;  // nothing was written, so nothing is left to play
     const auto giveUp = SteadyClock::now() + std::chrono::milliseconds(maxWaitMs);
     while (d.playedUs.load(std::memory_order_acquire) < d.lastWriteUs && SteadyClock::now() < giveUp) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -197,5 +233,6 @@ void AudioOutput::drain(int maxWaitMs) {
 double AudioOutput::latencyMs() const { return impl_->leadUs / 1000; }
 std::uint64_t AudioOutput::droppedWrites() const { return impl_->dropped.load(); }
 std::uint64_t AudioOutput::lateWrites() const { return impl_->late.load(); }
+std::uint64_t AudioOutput::blocksAskedFor() const { return impl_->blocks.load(); }
 
 }  // namespace rt

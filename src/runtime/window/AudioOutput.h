@@ -13,7 +13,8 @@ namespace rt {
 // lock-free queue to the audio thread, which owns the chip and starts each
 // write at the sample that matches the moment it was made, plus one fixed
 // latency. The show never waits for it: when the queue is full a write is
-// dropped and counted.
+// dropped and counted. Until the first write the device is held still, so
+// waiting at the warning costs the sound nothing.
 class AudioOutput final : public OplSink, public AudioControl {
 public:
     // Nothing, with a one-line reason in warning, when the host has no audio device.
@@ -42,6 +43,8 @@ public:
     double latencyMs() const;
     std::uint64_t droppedWrites() const;
     std::uint64_t lateWrites() const;
+    // Blocks the device has asked for: none while it is held still before the first write.
+    std::uint64_t blocksAskedFor() const;
 
     struct Impl;
 

@@ -60,9 +60,11 @@ BENCHMARK(BM_RenderBreakoutFrameSound)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
-// Live playback against real time, through SDL's disk audio driver: short tones written at known
-// moments, their onsets found in what was played. Reports how far each onset lies from a straight
-// line through all of them (the placement jitter) and the mean latency from write to sample.
+// Live playback against real time, through SDL's disk (0) or dummy (1) audio driver: short tones
+// written at known moments, their onsets found in what was played. Reports how far each onset lies
+// from a straight line through its neighbours (the placement jitter) and the mean latency from
+// write to sample. With range(2) = 1 the device runs for 7 s before the first tone; with 0 it is
+// held still until the first tone, as the window holds it until the show's first write.
 void BM_LiveToneJitter(benchmark::State& state) {
     std::string dirName = (std::filesystem::temp_directory_path() / "loader-bench-XXXXXX").string();
     if (mkdtemp(dirName.data()) == nullptr) {
@@ -74,7 +76,8 @@ void BM_LiveToneJitter(benchmark::State& state) {
         std::filesystem::path dir;
         ~Cleanup() { if (!std::getenv("KEEPDIR")) std::filesystem::remove_all(dir); }
     } cleanup{dir};
-    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_AUDIODRIVER", state.range(1) == 0 ? "disk" : "dummy", 1);
+    const bool runFirst = state.range(2) != 0;
     setenv("SDL_DISKAUDIOFILE", (dir / "device.raw").c_str(), 1);
     std::string warning;
     auto audio = rt::AudioOutput::open(warning);
@@ -88,22 +91,29 @@ void BM_LiveToneJitter(benchmark::State& state) {
         return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
     };
     std::string error;
-    audio->startWavCapture((dir / "played.wav").string(), error);
     // A sustained voice with the fastest release, so that each tone ends in silence before the next.
     constexpr std::uint8_t kVoice[][2] = {{0x01, 0x20}, {0x20, 0x21}, {0x40, 0x3F}, {0x60, 0xF0}, {0x80, 0x0F},
                                           {0x23, 0x21}, {0x43, 0x00}, {0x63, 0xF0}, {0x83, 0x0F}};
-    for (const auto& [reg, value] : kVoice) audio->oplWrite(nowUs(), reg, value);
+    const int firstToneMs = runFirst ? 7000 : 300;
+    if (runFirst) {
+        audio->startWavCapture((dir / "played.wav").string(), error);
+        for (const auto& [reg, value] : kVoice) audio->oplWrite(nowUs(), reg, value);
+    }
     std::vector<std::uint64_t> onsetsUs;
     for (auto _ : state) {
-        // The device's rate is measured over its first seconds.
-        std::this_thread::sleep_until(start + std::chrono::seconds(7));
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(firstToneMs));
+        if (!runFirst) {
+            // The capture lets the device go just before the voice and the first tone are written.
+            audio->startWavCapture((dir / "played.wav").string(), error);
+            for (const auto& [reg, value] : kVoice) audio->oplWrite(nowUs(), reg, value);
+        }
         for (int tone = 0; tone < state.range(0); ++tone) {
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(7000 + 40 * tone));
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(firstToneMs + 40 * tone));
             audio->oplWrite(nowUs(), 0xA0, 0x41);
             const std::uint64_t at = nowUs();
             audio->oplWrite(at, 0xB0, 0x2E);
             onsetsUs.push_back(at);
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(7000 + 40 * tone + 10));
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(firstToneMs + 40 * tone + 10));
             audio->oplWrite(nowUs(), 0xB0, 0x0E);
         }
     }
@@ -136,13 +146,20 @@ void BM_LiveToneJitter(benchmark::State& state) {
     // Against write times, each onset is compared with a straight line through its neighbours (two
     // seconds either side): the irregularity of the tone spacing that one hears. Slow changes of the
     // device's pace (SDL's disk driver runs a few percent slow, by how long its sleeps take) drop out.
+    // The first and last tones take the nearest 100 instead: the first ones are those a device that
+    // has just started places.
     constexpr std::size_t kNeighbours = 50;
     const std::size_t count = onsetsUs.size();
-    double worst = 0, sum2 = 0, slopeSum = 0;
+    if (count < 2 * kNeighbours + 1) {
+        state.SkipWithError("too few tones");
+        return;
+    }
+    double worst = 0, sum2 = 0, slopeSum = 0, worstFirst = 0;
     std::size_t fitted = 0;
-    for (std::size_t i = kNeighbours; i + kNeighbours < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t low = std::min(std::max(i, kNeighbours) - kNeighbours, count - 2 * kNeighbours - 1);
         double n = 0, st = 0, ss = 0, stt = 0, sts = 0;
-        for (std::size_t k = i - kNeighbours; k <= i + kNeighbours; ++k) {
+        for (std::size_t k = low; k <= low + 2 * kNeighbours; ++k) {
             if (k == i) continue;
             const double t = static_cast<double>(onsetsUs[k]) - static_cast<double>(onsetsUs[i]);
             n += 1, st += t, ss += onsetSamples[k], stt += t * t, sts += t * onsetSamples[k];
@@ -151,16 +168,25 @@ void BM_LiveToneJitter(benchmark::State& state) {
         const double offset = (ss - slope * st) / n;
         const double residualUs = (onsetSamples[i] - offset) / slope;
         worst = std::max(worst, std::fabs(residualUs));
+        if (i < 25) worstFirst = std::max(worstFirst, std::fabs(residualUs));
         sum2 += residualUs * residualUs;
         slopeSum += slope;
         ++fitted;
     }
     state.counters["jitter_rms_us"] = std::sqrt(sum2 / static_cast<double>(fitted));
     state.counters["jitter_max_us"] = worst;
+    state.counters["first_second_max_us"] = worstFirst;
     state.counters["device_pace_ppm"] = (slopeSum / static_cast<double>(fitted) * 1e6 / rt::kOplSampleRateHz - 1) * 1e6;
     state.counters["lead_ms"] = leadMs;
     state.counters["late_writes"] = late;
 }
-BENCHMARK(BM_LiveToneJitter)->Arg(500)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_LiveToneJitter)
+    ->ArgNames({"tones", "dummy", "run_first"})
+    ->Args({500, 0, 1})
+    ->Args({500, 1, 1})
+    ->Args({500, 1, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -60,7 +61,8 @@ BENCHMARK(BM_RenderBreakoutFrameSound)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
-// Live playback against real time, through SDL's disk (0) or dummy (1) audio driver: short tones
+// Live playback against real time, through SDL's disk (0), dummy (1) or pulseaudio (2) audio driver,
+// the last for a sound server such as one with a null sink (PULSE_SERVER=...): short tones
 // written at known moments, their onsets found in what was played. Reports how far each onset lies
 // from a straight line through its neighbours (the placement jitter) and the mean latency from
 // write to sample. With range(2) = 1 the device runs for 7 s before the first tone; with 0 it is
@@ -76,7 +78,8 @@ void BM_LiveToneJitter(benchmark::State& state) {
         std::filesystem::path dir;
         ~Cleanup() { if (!std::getenv("KEEPDIR")) std::filesystem::remove_all(dir); }
     } cleanup{dir};
-    setenv("SDL_AUDIODRIVER", state.range(1) == 0 ? "disk" : "dummy", 1);
+    constexpr std::array<const char*, 3> kDrivers{"disk", "dummy", "pulseaudio"};
+    setenv("SDL_AUDIODRIVER", kDrivers.at(static_cast<std::size_t>(state.range(1))), 1);
     const bool runFirst = state.range(2) != 0;
     setenv("SDL_DISKAUDIOFILE", (dir / "device.raw").c_str(), 1);
     std::string warning;
@@ -181,10 +184,12 @@ void BM_LiveToneJitter(benchmark::State& state) {
     state.counters["late_writes"] = late;
 }
 BENCHMARK(BM_LiveToneJitter)
-    ->ArgNames({"tones", "dummy", "run_first"})
+    ->ArgNames({"tones", "driver", "run_first"})
     ->Args({500, 0, 1})
     ->Args({500, 1, 1})
     ->Args({500, 1, 0})
+    ->Args({500, 2, 1})
+    ->Args({500, 2, 0})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

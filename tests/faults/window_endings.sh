@@ -123,10 +123,12 @@ SDL_AUDIODRIVER=none-such start --keys 1000:esc
 expect_end 0 "no audio device"
 [ "$(grep -c warning "$WORK/run/err")" -eq 1 ] || fail "no audio device: not one warning line"
 
-# The disk driver's file stops growing at the size limit, and the device fails there.
+# The disk driver's file stops growing at the size limit, and the device fails there. The
+# device is held still until the show's first register write, so a sound capture (Ctrl+F6,
+# which stops at the limit as well) makes it run before that.
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=audio.raw
 LIMIT_KB=100 start --keys 0:space
-window >/dev/null
+xdotool key --window "$(window)" ctrl+F6
 sleep 3
 kill -0 "$LOADER_PID" 2>/dev/null || fail "the show ended when the audio device failed"
 kill -TERM "$LOADER_PID"

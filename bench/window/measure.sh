@@ -31,15 +31,21 @@ cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 main_ticks() { awk '{print $14 + $15}' "/proc/$1/task/$1/stat"; }
 
 echo "== warning waiting for a key (10 s)"
+# On-CPU time per thread from schedstat (nanoseconds), as tick counts are too coarse for 0.2%.
+thread_ns() { for t in /proc/$1/task/*; do echo "$(basename "$t") $(cat "$t/comm") $(awk '{print $1, $3}' "$t/schedstat")"; done; }
 (cd "$WORK" && exec "$LOADER" --keys 12000:esc) 2>/dev/null &
 pid=$!
 sleep 1.5
-t0=$(cpu_ticks "$pid"); m0=$(main_ticks "$pid"); w0=$(date +%s%N)
+thread_ns "$pid" >"$WORK/threads0"; w0=$(date +%s%N)
 sleep 10
-t1=$(cpu_ticks "$pid"); m1=$(main_ticks "$pid"); w1=$(date +%s%N)
+thread_ns "$pid" >"$WORK/threads1"; w1=$(date +%s%N)
 wait "$pid" || true
-awk -v c=$((t1 - t0)) -v m=$((m1 - m0)) -v hz="$ticks" -v w=$((w1 - w0)) \
-  'BEGIN { printf "cpu while waiting: %.3f%% of one core, of which the show thread %.3f%% (%.1f s)\n", 100 * c / hz / (w / 1e9), 100 * m / hz / (w / 1e9), w / 1e9 }'
+awk -v w=$((w1 - w0)) -v main="$pid" '
+  FNR == NR { ns[$1] = $3; wakes[$1] = $4; next }
+  { d = $3 - ns[$1]; total += d
+    printf "  thread %-12s %.3f%% of one core, %.0f wake-ups a second\n", $2 (($1 == main) ? " (show)" : ""), 100 * d / w, ($4 - wakes[$1]) / (w / 1e9) }
+  END { printf "cpu while waiting: %.3f%% of one core for the whole process (%.1f s)\n", 100 * total / w, w / 1e9 }' \
+  "$WORK/threads0" "$WORK/threads1"
 
 echo "== first picture (9 starts, a second apart)"
 # Right after another instance has closed, the X server is still busy with it: that is not a start-up cost.

@@ -3,7 +3,6 @@
 # When no source is newer than the program, it starts at once, without asking the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mkdir -p build
 # The OPL core is compiled at -O3 from Debian's adplug source when it can be fetched, once: after a
 # failure (its log stays) the installed libadplug plays until the log is removed.
 fetch=""
@@ -12,6 +11,7 @@ if [ -n "$fetch" ] || [ ! -f build/CMakeCache.txt ]; then
   bash scripts/deps.sh play
 fi
 if [ -n "$fetch" ]; then
+  mkdir -p build
   if bash scripts/debian-source.sh debian-src adplug >build/opl-source.log 2>&1; then
     rm build/opl-source.log
   else

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "adlib/Adlib.h"
@@ -14,20 +15,31 @@
 #include "runtime/sound/Opl2Chip.h"
 #include "runtime/sound/OplRenderer.h"
 #include "support/HeadlessMachine.h"
+#include "support/InstalledOplCore.h"
 
 namespace {
 
 // The breakout's voice on channel 0, keyed on: the chip with one sounding note.
-void setUpVoice(rt::Opl2Chip& chip) {
+template <class Chip>
+void setUpVoice(Chip& chip) {
     constexpr std::uint8_t kVoice[][2] = {{0x01, 0x20}, {0x20, 0x41}, {0x40, 0x10}, {0x60, 0xF0}, {0x80, 0x77},
                                           {0x23, 0x41}, {0x43, 0x00}, {0x63, 0xF0}, {0x83, 0x77}, {0xBD, 0x10},
                                           {0xA0, 0x41}, {0xB0, 0x2E}};
     for (const auto& [reg, value] : kVoice) chip.writeRegister(reg, value);
 }
 
-// One second of audio from the core, one sample at a time as every renderer draws it.
+// One second of audio from a core, one sample at a time as every renderer draws it: the program's
+// (rt::Opl2Chip, built at -O3 from Debian's adplug source when that was fetched) and Debian's
+// libadplug, in the same run on the same machine.
+template <class Chip>
 void BM_SynthesiseOneSecond(benchmark::State& state) {
-    rt::Opl2Chip chip;
+    Chip chip;
+    if constexpr (std::is_same_v<Chip, testing_support::InstalledOplCore>) {
+        if (!chip.error().empty()) {
+            state.SkipWithError(chip.error().c_str());
+            return;
+        }
+    }
     setUpVoice(chip);
     std::vector<std::int16_t> out(rt::kOplSampleRateHz);
     for (auto _ : state) {
@@ -37,7 +49,8 @@ void BM_SynthesiseOneSecond(benchmark::State& state) {
     // Real-time ratio: seconds of audio per second of CPU.
     state.counters["x_realtime"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_SynthesiseOneSecond)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SynthesiseOneSecond<rt::Opl2Chip>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SynthesiseOneSecond<testing_support::InstalledOplCore>)->Unit(benchmark::kMillisecond);
 
 // The breakout's sound of one frame through the exact renderer: AdlNoSound, a tone, 20 ms of samples.
 void BM_RenderBreakoutFrameSound(benchmark::State& state) {

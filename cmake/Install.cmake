@@ -82,6 +82,10 @@ if(LOADER_DPKG_SHLIBDEPS)
 else()
   # Debian 12's names, for a machine without dpkg-dev.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libadplug-2.3.3-0, libc6 (>= 2.34), libgcc-s1 (>= 3.0), libpng16-16 (>= 1.6.2), libsdl2-2.0-0 (>= 2.0.12), libstdc++6 (>= 12), libx11-6, zlib1g (>= 1:1.2.0)")
+    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libpng16-16 (>= 1.6.2), libsdl2-2.0-0 (>= 2.0.12), libstdc++6 (>= 12), libx11-6, zlib1g (>= 1:1.2.0)")
+  # The OPL core built from adplug's source is inside the program.
+  if(NOT LOADER_OPL_FROM_SOURCE)
+    string(PREPEND CPACK_DEBIAN_PACKAGE_DEPENDS "libadplug-2.3.3-0, ")
+  endif()
 endif()
 include(CPack)

@@ -51,7 +51,7 @@ add_library(PkgConfig::LIBDEFLATE ALIAS web_deflate)
 configure_file(${ADPLUG_SOURCE}/src/nukedopl.h ${CMAKE_BINARY_DIR}/web-include/adplug/nukedopl.h COPYONLY)
 loader_third_party(web_nukedopl ${ADPLUG_SOURCE}/src/nukedopl.c)
 target_include_directories(web_nukedopl SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/web-include)
-add_library(PkgConfig::ADPLUG ALIAS web_nukedopl)
+add_library(loader_opl_core ALIAS web_nukedopl)
 
 # CLI11 is headers only: Debian's libcli11-dev, seen without the rest of the host's headers.
 set(CLI11_HEADERS /usr/include/CLI CACHE PATH "CLI11's headers (Debian's libcli11-dev)")

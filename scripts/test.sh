@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
 jobs=$(nproc)
+# The OPL core is compiled at -O3 from Debian's adplug source (cmake/OplCore.cmake), fetched once.
+bash scripts/debian-source.sh debian-src adplug
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
   -DLOADER_TESTS=ON -DLOADER_BENCH=ON >/dev/null

@@ -2,7 +2,8 @@
 # The show for the web, built with Debian's emscripten into build-web/: the page loader.html (one
 # self-contained file) and the headless program for node (build-web/loader-node, the native
 # command line). Installs what it needs from Debian first; the C libraries the native build takes
-# from the system are built from Debian's source packages, fetched with apt-get source.
+# from the system are built from Debian's source packages, fetched with apt-get source into
+# debian-src/ (scripts/debian-source.sh).
 # Usage: web.sh [build|test|bench]
 #   build  (default) the page and the node program
 #   test   build, then the node program against the native one, and the page in headless Chromium
@@ -32,55 +33,16 @@ install_packages() {
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# apt-get source needs deb-src entries: the same archives as the deb ones.
-ensure_source_entries() {
-  if apt-get source --print-uris -qq adplug >/dev/null 2>&1; then return 0; fi
-  local list=/etc/apt/sources.list.d/loader-web-src.sources
-  echo "Adding deb-src entries for the archives apt already uses: $list"
-  local tmp
-  tmp=$(mktemp)
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] || continue
-    awk 'BEGIN { RS = ""; ORS = "\n\n" } /(^|\n)Types:[^\n]*deb([ \n]|$)/ && !/deb-src/ {
-           sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$f" >>"$tmp"
-  done
-  if [ -e /etc/apt/sources.list ]; then
-    grep -E '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' >"$tmp.list" || true
-    [ -s "$tmp.list" ] && $sudo cp "$tmp.list" /etc/apt/sources.list.d/loader-web-src.list
-    rm -f "$tmp.list"
-  fi
-  [ -s "$tmp" ] && $sudo cp "$tmp" "$list"
-  rm -f "$tmp"
-  $sudo apt-get update -qq
-}
-
-# Debian's source packages of the release this machine runs. apt-get checks each downloaded file
-# against the checksums of the Sources index, whose Release file is signed by the archive key
-# apt trusts (Signed-By); dpkg-source then unpacks the package with Debian's patches applied.
-fetch_sources() {
-  local dir=$out/debian-src
-  [ -e "$dir/.complete" ] && return 0
-  ensure_source_entries
-  local codename
-  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  rm -rf "$dir" && mkdir -p "$dir"
-  for package in adplug libdeflate zlib libpng1.6; do
-    (cd "$dir" && apt-get source -qq "$package/$codename" >"$dir/$package.log" 2>&1) ||
-      { cat "$dir/$package.log" >&2; echo "web.sh: apt-get source $package failed" >&2; exit 1; }
-  done
-  touch "$dir/.complete"
-}
-
 build_web() {
   install_packages
-  fetch_sources
+  bash scripts/debian-source.sh "$root/debian-src" adplug libdeflate zlib libpng1.6
   # emcc's optimizer finds Debian's acorn here.
   export NODE_PATH=/usr/share/nodejs
   local start=$SECONDS
   cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" \
-    -DLOADER_TESTS=OFF -DLOADER_BENCH=OFF -DLOADER_DEBIAN_SOURCES="$out/debian-src" >"$out/configure.log" ||
+    -DLOADER_TESTS=OFF -DLOADER_BENCH=OFF -DLOADER_DEBIAN_SOURCES="$root/debian-src" >"$out/configure.log" ||
     { cat "$out/configure.log" >&2; exit 1; }
   cmake --build "$out" -j"$(nproc)" --target loader loader_page
   echo "web.sh: built $out/loader.html and $out/loader-node in $((SECONDS - start)) s"

@@ -4,8 +4,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "loader/Loader.h"
+#include "runtime/dos/ProgramExit.h"
 #include "runtime/sound/Opl2Chip.h"
 #include "runtime/sound/OplRenderer.h"
+#include "support/HeadlessMachine.h"
+#include "support/InstalledOplCore.h"
 #include "support/OplRecorders.h"
 
 using testing_support::kSetUpWrites;
@@ -124,4 +128,44 @@ TEST(OplRenderer, HandsOverSamplesInPiecesWithoutLosingCount) {
     renderer.renderUntil(1'000'000);
     EXPECT_EQ(renderer.takeSamples().size(), 49716u - 497u);
     EXPECT_EQ(renderer.samplesRendered(), 49716u);
+}
+
+// The program's core (compiled at -O3 from Debian's adplug source when that was fetched) against
+// Debian's libadplug: the same samples, one for one, for every register write of the whole show,
+// each made just before the sample of its time as the renderer makes it.
+TEST(Opl2Chip, GivesTheInstalledLibadplugsSamplesForTheWholeShow) {
+    testing_support::InstalledOplCore installed;
+    ASSERT_EQ(installed.error(), "");
+    if (installed.isTheProgramsCore()) GTEST_SKIP() << "the program links the installed libadplug itself";
+
+    // As the golden run: Enter at the warning, space in the orbit, a key in the breakout, 12:34:56.78.
+    auto config = testing_support::HeadlessMachine::withKeys("0:enter,33000:space,40000:a", 45000);
+    config.startCentiseconds = 4'529'678;
+    testing_support::HeadlessMachine m(config);
+    testing_support::TimedRecorder recorder;
+    m.opl.sinks.push_back(&recorder);
+    ASSERT_EQ(m.run(show::runLoader), rt::kExitNormal);
+    const auto sampleAt = [](std::uint64_t timeUs) { return timeUs * rt::kOplSampleRateHz / 1'000'000; };
+    const std::uint64_t end = sampleAt(m.machine.nowUs());
+
+    rt::Opl2Chip program;
+    std::uint64_t sample = 0, sounding = 0;
+    const auto renderTo = [&](std::uint64_t target) {
+        for (; sample < target; ++sample) {
+            const std::int16_t expected = installed.generateSample();
+            const std::int16_t actual = program.generateSample();
+            if (actual != expected) return false;
+            if (actual != 0) ++sounding;
+        }
+        return true;
+    };
+    for (const auto& w : recorder.writes) {
+        ASSERT_TRUE(renderTo(sampleAt(w.timeUs))) << "first different sample " << sample << ", at "
+                                                  << sample * 1000.0 / rt::kOplSampleRateHz << " ms";
+        installed.writeRegister(w.reg, w.value);
+        program.writeRegister(w.reg, w.value);
+    }
+    ASSERT_TRUE(renderTo(end)) << "first different sample " << sample;
+    EXPECT_GT(recorder.writes.size(), 1000u);
+    EXPECT_GT(sounding, end / 20) << "the comparison heard the breakout's tones, not only silence";
 }

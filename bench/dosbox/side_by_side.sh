@@ -26,10 +26,11 @@ command -v xdotool >/dev/null || { echo "xdotool is needed to press a key at DOS
 
 # Times in ms from each program's start. The show passes its warning at 100 ms, its breakout
 # starts at 40.8 s and the b at 50 s ends it; DOSBox's programs run a little longer than
-# their windows, so both sides are alive at the last sample and end on their own.
+# their windows, so both sides are alive at the last sample and end on their own. The last
+# sample comes a second early: on a loaded machine a sleep can end late.
 SHOW_KEYS=100:space,40000:a,50000:b
 SETTLE_MS=1000
-SHOW_END_MS=49500
+SHOW_END_MS=49000
 BREAKOUT_STARTS_MS=40800
 SQUARE_SECONDS=51
 TONE_END_MS=$((SETTLE_MS + SHOW_END_MS - BREAKOUT_STARTS_MS))
@@ -40,8 +41,9 @@ WARNING_KEYS=12000:esc
 
 work=$(mktemp -d /tmp/loader-dosbox-XXXXXX)
 children=()
+holder=
 cleanup() {
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${children[@]}" $holder; do kill "$pid" 2>/dev/null || true; done
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -52,6 +54,13 @@ export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
 export SDL_AUDIODRIVER=dummy
 source "$repo/tests/support/xvfb.sh"
 xvfb_start 1280x1024x24
+# Xvfb resets itself whenever its last client leaves, and DOSBox starting during the reset
+# cannot open the display (4 starts of 25 a second after the window closed; none of 25 with
+# this client holding on).
+if command -v xprop >/dev/null; then
+  xprop -root -spy >/dev/null 2>&1 &
+  holder=$!
+fi
 
 nasm -f bin -I "$here/" -DSECONDS="$SQUARE_SECONDS" -o "$work/c/SQUARE.COM" "$here/square.asm"
 nasm -f bin -I "$here/" -DSECONDS="$TONE_SECONDS" -o "$work/c/TONE.COM" "$here/tone.asm"
@@ -134,9 +143,14 @@ finish() {
   wait "$pid" 2>/dev/null || true
   children=()
 }
-window_size() {
+# note_size NAME: the size of the one window on the screen, the first time NAME runs.
+sizes_noted=" "
+note_size() {
   command -v xwininfo >/dev/null || return 0
-  xwininfo -root -children 2>/dev/null | awk '/\(".*"\)/ { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { sub(/\+.*/, "", $i); print $i; exit } }'
+  case "$sizes_noted" in *" $1 "*) return 0 ;; esac
+  sizes_noted+="$1 "
+  echo "         window of $1: $(xwininfo -root -children 2>/dev/null |
+    awk '/\(".*"\)/ { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { sub(/\+.*/, "", $i); print $i; exit } }')"
 }
 
 # sample PID START_NS MS...: CPU ticks and the time at each of those ms after the start,
@@ -159,7 +173,6 @@ mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 results="$work/results"
 : >"$results"
 record() { echo "$*" >>"$results"; }
-sizes_noted=
 # The last sample line of a run.
 s=
 
@@ -175,10 +188,12 @@ run_window() {
   pid=$!
   children=("$pid")
   if ! s=$(sample "$pid" "$start" "$@"); then
-    echo "$what ended before ${*: -1} ms: $(tail -n 3 "$work/loader.err")" >&2
+    local code=0
+    wait "$pid" || code=$?
+    echo "$what ended (exit code $code) before ${*: -1} ms, seen $((($(now_ns) - start) / 1000000)) ms after its start: $(tail -n 3 "$work/loader.err")" >&2
     exit 1
   fi
-  [ -n "$sizes_noted" ] || echo "         the window: $(window_size)"
+  note_size "the show"
   finish "$pid" 5 "$what"
 }
 
@@ -200,8 +215,8 @@ run_warning() {
   printf 'round %d  ours   warning %5.2f%%  peak RSS %5.1f MB\n' "$round" "$(pct "$t0" "$n0" "$t1" "$n1")" "$(mb "$rss")"
 }
 
-# run_dosbox ROUND PROGRAM FIGURE SETTLE_MS END_MS: DOSBox right after another client left
-# Xvfb sometimes cannot open the display; it gets two more tries, a second apart.
+# run_dosbox ROUND PROGRAM FIGURE SETTLE_MS END_MS: should DOSBox not open the display all the
+# same, it gets two more tries, a second apart.
 run_dosbox() {
   local round=$1 program=$2 figure=$3 settle=$4 end=$5 try start pid t0 n0 t1 n1 rss
   for try in 1 2 3; do
@@ -219,10 +234,10 @@ run_dosbox() {
     fi
     sleep 1
   done
-  [ -n "$sizes_noted" ] || echo "         DOSBox, $program: $(window_size)"
+  note_size "DOSBox running $program"
   if [ "$program" = PROMPT ]; then
-    # The key goes to the window under the pointer: DOSBox's, at the screen's corner.
-    xdotool mousemove 20 20 key space 2>/dev/null || true
+    # Focus first: the X server gives it to no window once the one that had it has closed.
+    xdotool search --name '^DOSBox' windowfocus key space >/dev/null 2>&1 || true
   fi
   finish "$pid" 4 "DOSBox running $program"
   read -r t0 n0 t1 n1 rss <<<"$s"
@@ -249,14 +264,16 @@ for round in $(seq "$rounds"); do
     run_dosbox "$round" SQUARE square "$SETTLE_MS" "$SHOW_END_MS"; pause
     run_show "$round"; pause
   fi
-  sizes_noted=yes
 done
 echo "after $rounds rounds: load $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # One row: min-max of ours, of DOSBox's, and of the ratio within each round.
 awk -v rounds="$rounds" '
   { value[$1, $2, "cpu"] = $3; value[$1, $2, "rss"] = $4; value[$1, $2, "first"] = $5 }
-  function span(lo, hi, digits) { return lo == hi ? sprintf("%." digits "f", lo) : sprintf("%." digits "f-%." digits "f", lo, hi) }
+  function span(lo, hi, digits,   a, b) {
+    a = sprintf("%." digits "f", lo); b = sprintf("%." digits "f", hi)
+    return a == b ? a : a "-" b
+  }
   function row(title, ours, theirs, program, kind, digits,   r, a, b, q, alo, ahi, blo, bhi, qlo, qhi) {
     for (r = 1; r <= rounds; r++) {
       a = value[r, ours, kind]; b = value[r, theirs, kind]; q = b > 0 ? a / b : 0

@@ -35,7 +35,7 @@ TICKS_PER_TONE equ 4
         mov ax, 4C00h
         int 21h
 
-; The timer test every Ad Lib driver makes: timer 1 must raise bits 7 and 6 of the status.
+; The timer test OPL2 drivers make: timer 1 must raise bits 7 and 6 of the status.
 detect:
         mov ax, 6004h
         call opl_write

@@ -39,6 +39,7 @@ build_web() {
   # emcc's optimizer finds Debian's acorn here.
   export NODE_PATH=/usr/share/nodejs
   local start=$SECONDS
+  mkdir -p "$out"
   cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake \
     "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" \

@@ -48,7 +48,9 @@ xvfb_start() {
   [ -z "$XVFB_PID" ] || { echo "xvfb.sh: Xvfb is already running (pid $XVFB_PID)" >&2; return 1; }
   command -v Xvfb >/dev/null || { echo "xvfb.sh: Xvfb is not installed (Debian package xvfb)" >&2; return 1; }
   XVFB_DIR=$(mktemp -d "${TMPDIR:-/tmp}/loader-xvfb-XXXXXX")
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$XVFB_DIR/display" >"$XVFB_DIR/log" 2>&1 &
+  # -noreset: the server does not reset as its last client leaves, when the next one to come
+  # (a run started a moment later) could not reach it.
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$XVFB_DIR/display" >"$XVFB_DIR/log" 2>&1 &
   XVFB_PID=$!
   _xvfb_add_to_exit_trap
   # Xvfb writes the number once it listens.

@@ -10,6 +10,7 @@ const pagePath = process.env.LOADER_PAGE || new URL('../../build-web/loader.html
 // 720 x 540 device pixels: text mode's 720 columns one to one, and at nearest scaling every
 // canvas row one of the picture's rows.
 const view = { width: 720, height: 540 };
+const chipRateHz = 49716;
 
 let browser;
 let closeBrowser;
@@ -133,9 +134,9 @@ async function paletteProblems(query) {
   return [...new Set(problems), ...errors];
 }
 
-// The breakout, heard: every write the show makes arrives, none late, about as many as the native
-// run makes with the same keys (in real time the breakout's length moves a little), and the loudest
-// sample is as loud as the native render's, one voice at a time.
+// The breakout, heard: every write the show makes arrives, in order and none late, about as many
+// as the native run makes with the same keys (in real time the breakout's length moves a little),
+// and the loudest sample is as loud as the native render's, one voice at a time.
 async function breakoutProblems(query) {
   const keys = '0:enter,33000:space,38000:a';
   const native = runNative(['--headless', '--keys', keys, '--trace', 't', '--wav', 'w.wav'], ['t', 'w.wav']);
@@ -155,7 +156,12 @@ async function breakoutProblems(query) {
   if (!audioStats) return [...problems, 'the worklet never reported'];
   if (audioStats.received !== writesMade) problems.push(`${audioStats.received} writes arrived of ${writesMade}`);
   if (Math.abs(writesMade - nativeWrites) > nativeWrites / 10) problems.push(`${writesMade} writes made, native ${nativeWrites}`);
-  if (audioStats.late !== 0) problems.push(`${audioStats.late} writes were late`);
+  if (audioStats.unordered !== 0) problems.push(`${audioStats.unordered} writes were stamped before the write made before them`);
+  if (audioStats.late !== 0) {
+    const byMs = (audioStats.lateMostSamples / chipRateHz) * 1000;
+    const atS = audioStats.firstLateSample / chipRateHz;
+    problems.push(`${audioStats.late} writes were late, by up to ${byMs.toFixed(1)} ms, the first ${atS.toFixed(2)} s into the sound`);
+  }
   if (audioStats.peak < nativePeak * 0.8 || audioStats.peak > nativePeak * 1.25) {
     problems.push(`peak ${audioStats.peak}, native ${nativePeak}`);
   }

@@ -5,6 +5,7 @@
   const page = {
     events: [],
     presents: 0,
+    recentPresents: [],  // [performance.now(), w, h] of the last 64 pictures
     firstPictureMs: 0,
     exitCode: null,
     audioStats: null,
@@ -92,6 +93,8 @@
       context.putImageData(image, 0, 0, x, y, w, h);
     }
     page.presents++;
+    page.recentPresents.push([performance.now(), w, h]);
+    if (page.recentPresents.length > 64) page.recentPresents.shift();
     if (!page.firstPictureMs) page.firstPictureMs = performance.now();
   };
 

@@ -213,6 +213,27 @@ describe('keys on the page', () => {
     });
   }
 
+  test('at the warning only the cursor\'s cell is drawn again, once a blink', async () => {
+    const { page, errors } = await open('');
+    await page.waitForFunction(() => Module.loaderPage.presents > 0);
+    const sinceMs = await page.evaluate(() => performance.now());
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const { presents, width, height } = await page.evaluate(() => ({
+      presents: Module.loaderPage.recentPresents, width: Module.loaderPage.canvas.width, height: Module.loaderPage.canvas.height,
+    }));
+    await page.close();
+    const blinks = presents.filter(([atMs]) => atMs > sinceMs);
+    // The cursor toggles every 8 of the VGA's 70.086 frames a second.
+    const toggles = ((blinks.length ? blinks[blinks.length - 1][0] - sinceMs : 0) / 1000) * 70.086 / 8;
+    assert.ok(blinks.length >= 5, `${blinks.length} pictures in 1.5 s of blinking`);
+    assert.ok(blinks.length <= toggles + 2, `${blinks.length} pictures for ${toggles.toFixed(1)} toggles of the cursor`);
+    // A 9 x 16 cell of the 720 x 400 text, scaled to the canvas, and a pixel of rounding each way.
+    const cellWidth = Math.ceil((width * 9) / 720) + 2;
+    const cellHeight = Math.ceil((height * 16) / 400) + 2;
+    for (const [, w, h] of blinks) assert.ok(w <= cellWidth && h <= cellHeight, `a picture of ${w} x ${h} for a blink`);
+    assert.deepEqual(errors, []);
+  });
+
   test('Enter switches to the graphics: the warning\'s text goes', async () => {
     const { page, errors } = await open('');
     await page.waitForFunction(() => Module.loaderPage.presents > 0);

@@ -16,6 +16,7 @@ enum class Key : std::uint8_t {
     KeypadDivide, KeypadMultiply, KeypadMinus, KeypadPlus, KeypadEnter,
     Keypad7, Keypad8, Keypad9, Keypad4, Keypad5, Keypad6, Keypad1, Keypad2, Keypad3, Keypad0, KeypadPeriod,
     A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+    // The modifiers and locks, last.
     LeftShift, RightShift, LeftCtrl, RightCtrl, LeftAlt, RightAlt, LeftWindows, RightWindows,
     CapsLock, NumLock, ScrollLock,
 };

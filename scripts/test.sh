@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test in both builds, the window tests under Xvfb included in both.
+# and runs every test in both builds, the window tests under Xvfb included in both; then the
+# web build's tests. JOBS: parallel compile jobs (default: the processor count).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}
 # The OPL core is compiled at -O3 from Debian's adplug source (cmake/OplCore.cmake), fetched once.
 bash scripts/debian-source.sh debian-src adplug
 
@@ -26,3 +27,6 @@ if command -v clang++-14 >/dev/null 2>&1; then
   bash scripts/fuzz.sh seeds
 fi
 
+# The show in a web page and under node (emscripten and Chromium from Debian): the node program
+# beside the plain build's, byte for byte, and the page in headless Chromium.
+LOADER="$PWD/build/loader" JOBS="$jobs" bash scripts/web.sh test

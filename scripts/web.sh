@@ -8,11 +8,13 @@
 #   build  (default) the page and the node program
 #   test   build, then the node program against the native one, and the page in headless Chromium
 #   bench  build, then the measurements of bench/web/
+# JOBS: parallel compile jobs (default: the processor count).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-build}
 root=$PWD
 out=$root/build-web
+jobs=${JOBS:-$(nproc)}
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 
@@ -45,7 +47,7 @@ build_web() {
     "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" \
     -DLOADER_TESTS=OFF -DLOADER_BENCH=OFF -DLOADER_DEBIAN_SOURCES="$root/debian-src" >"$out/configure.log" ||
     { cat "$out/configure.log" >&2; exit 1; }
-  cmake --build "$out" -j"$(nproc)" --target loader loader_page
+  cmake --build "$out" -j"$jobs" --target loader loader_page
   echo "web.sh: built $out/loader.html and $out/loader-node in $((SECONDS - start)) s"
 }
 
@@ -54,7 +56,7 @@ native_loader() {
   if [ ! -x build/loader ]; then
     bash scripts/deps.sh play >&2
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-    cmake --build build -j"$(nproc)" --target loader >&2
+    cmake --build build -j"$jobs" --target loader >&2
   fi
   echo "$root/build/loader"
 }

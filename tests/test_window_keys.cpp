@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "runtime/window/KeyMap.h"
 #include "runtime/window/Typematic.h"
 
@@ -45,6 +47,16 @@ TEST(KeyMap, KeysTheBiosDrops) {
     }
     EXPECT_TRUE(rt::isModifierKey(SDL_SCANCODE_RALT));
     EXPECT_FALSE(rt::isModifierKey(SDL_SCANCODE_A));
+}
+
+// The key table is the PC's; a key the window cannot reach from any scancode would be lost in it.
+TEST(KeyMap, EveryPcKeyHasAScancode) {
+    std::array<int, pc::kKeyCount> scancodes{};
+    for (int s = 0; s < SDL_NUM_SCANCODES; ++s) {
+        if (const auto key = rt::pcKeyFor(static_cast<SDL_Scancode>(s))) ++scancodes[static_cast<std::size_t>(*key)];
+    }
+    for (int key = 0; key < pc::kKeyCount; ++key) EXPECT_GE(scancodes[static_cast<std::size_t>(key)], 1) << "key " << key;
+    EXPECT_FALSE(rt::pcKeyFor(SDL_SCANCODE_PAUSE).has_value());
 }
 
 TEST(Typematic, RepeatsTheLastKeyAfterTheDelayAtThePcRate) {

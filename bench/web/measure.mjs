@@ -36,19 +36,46 @@ function treeCpuSeconds(rootPid) {
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Percent of one core over seconds, from fromMs after the page opened.
-async function cpuPercent(query, fromMs, seconds, empty = false) {
+const emptyPage = 'data:text/html,<body style="background:#000"></body>';
+// What any drawing at the cursor's rate costs in this browser: a page that changes one cell-sized
+// rectangle of a window-filling canvas (as the page makes it) every 8 VGA frames, and nothing else.
+const blinkingCellPage = 'data:text/html,' + encodeURIComponent(`<!doctype html>
+<style>html, body { margin: 0; height: 100%; background: #000; overflow: hidden }
+canvas { display: block; width: 100vw; height: 100vh }</style><canvas></canvas><script>
+const canvas = document.querySelector('canvas');
+canvas.width = canvas.clientWidth * devicePixelRatio;
+canvas.height = canvas.clientHeight * devicePixelRatio;
+const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
+let on = false;
+setInterval(() => { on = !on; context.fillStyle = on ? '#aaa' : '#000'; context.fillRect(12, 500, 12, 22); }, 8000 / 70.086);
+</script>`);
+
+// Percent of one core over seconds, from fromMs after the page opened; for the show's page also
+// the pictures it drew meanwhile, and their mean size.
+async function cpuPercent(url, fromMs, seconds) {
   const { browser, close } = await launch();
   const pid = browser.process().pid;
   const page = await browser.newPage();
-  await page.goto(empty ? 'data:text/html,<body style="background:#000"></body>' : `file://${pagePath}?${query}`);
+  await page.goto(url);
   await sleep(fromMs);
+  const show = url.startsWith('file:');
+  const presentsBefore = show ? await page.evaluate(() => Module.loaderPage.presents) : 0;
   const before = treeCpuSeconds(pid);
   await sleep(seconds * 1000);
   const used = treeCpuSeconds(pid) - before;
+  const pictures = { perSecond: 0, pixels: 0 };
+  if (show) {
+    const { presents, recent } = await page.evaluate(() => ({
+      presents: Module.loaderPage.presents, recent: Module.loaderPage.recentPresents || [],
+    }));
+    pictures.perSecond = (presents - presentsBefore) / seconds;
+    const last = recent.slice(-Math.min(recent.length, presents - presentsBefore));
+    pictures.pixels = last.length ? last.reduce((sum, [, w, h]) => sum + w * h, 0) / last.length : 0;
+  }
   await close();
-  return (used / seconds) * 100;
+  return { percent: (used / seconds) * 100, pictures };
 }
+const showPage = (query) => `file://${pagePath}?${query}`;
 
 async function firstPictureMs() {
   const { browser, close } = await launch();
@@ -120,16 +147,19 @@ async function pace() {
 
 const results = {};
 results.firstPictureMs = await firstPictureMs();
-results.cpuEmpty = await cpuPercent('', 2000, 10, true);
-results.cpuWarning = await cpuPercent('', 2000, 10);
-results.cpuPong = await cpuPercent('keys=0:enter', 5000, 10);
-results.cpuBreakout = await cpuPercent('keys=0:enter,33000:space', 35000, 10);
+results.cpuEmpty = await cpuPercent(emptyPage, 2000, 10);
+results.cpuBlinkingCell = await cpuPercent(blinkingCellPage, 2000, 10);
+results.cpuWarning = await cpuPercent(showPage(''), 2000, 10);
+results.cpuPong = await cpuPercent(showPage('keys=0:enter'), 5000, 10);
+results.cpuBreakout = await cpuPercent(showPage('keys=0:enter,33000:space'), 35000, 10);
 results.enterMs = await enterToGraphicsMs();
 results.pace = await pace();
 console.log(`first picture after load      ${results.firstPictureMs.toFixed(0)} ms (median of 5)`);
-console.log(`CPU, empty page               ${results.cpuEmpty.toFixed(1)} % of a core`);
-console.log(`CPU, the warning              ${results.cpuWarning.toFixed(1)} %`);
-console.log(`CPU, the pong                 ${results.cpuPong.toFixed(1)} %`);
-console.log(`CPU, the breakout             ${results.cpuBreakout.toFixed(1)} %`);
+const warning = results.cpuWarning.pictures;
+console.log(`CPU, empty page               ${results.cpuEmpty.percent.toFixed(1)} % of a core`);
+console.log(`CPU, a cell drawn every blink ${results.cpuBlinkingCell.percent.toFixed(1)} % (nothing else on the page)`);
+console.log(`CPU, the warning              ${results.cpuWarning.percent.toFixed(1)} % (${warning.perSecond.toFixed(2)} pictures a second, ${warning.pixels.toFixed(0)} pixels each)`);
+console.log(`CPU, the pong                 ${results.cpuPong.percent.toFixed(1)} %`);
+console.log(`CPU, the breakout             ${results.cpuBreakout.percent.toFixed(1)} %`);
 console.log(`Enter to the graphics           ${results.enterMs.toFixed(0)} ms (seen at the next animation frame)`);
 console.log(`schedule, worst drift to 30 s ${results.pace.worst.toFixed(3)} % (last: Delay ${results.pace.last?.[0]} at ${results.pace.last?.[1]?.toFixed(0)} ms, native ${results.pace.last?.[2]} ms)`);

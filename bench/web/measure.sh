@@ -7,15 +7,16 @@ cd "$(dirname "$0")/../.."
 out=build-web
 native=${LOADER:-build/loader}
 page=$out/loader.html
+jobs=${JOBS:-$(nproc)}
 
 echo "page size                     $(wc -c <"$page") bytes, $(gzip -9 <"$page" | wc -c) gzipped"
 
 export NODE_PATH=/usr/share/nodejs
 start=$(date +%s.%N)
 cmake --build "$out" --target clean >/dev/null
-cmake --build "$out" -j"$(nproc)" --target loader loader_page >/dev/null
+cmake --build "$out" -j"$jobs" --target loader loader_page >/dev/null
 end=$(date +%s.%N)
-echo "build from clean              $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }') s on $(nproc) cores (both programs and the libraries)"
+echo "build from clean              $(awk -v s="$start" -v e="$end" 'BEGIN { printf "%.1f", e - s }') s with $jobs jobs (both programs and the libraries)"
 
 whole=(--headless --keys 0:enter,33000:space,40000:a --clock 12:34:56.78 --max-ms 45000 --trace /dev/null --wav /dev/null)
 best() {

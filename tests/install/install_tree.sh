@@ -48,7 +48,9 @@ gzip -dc "$prefix/share/doc/loader/changelog.gz" | head -1 | grep -q "^loader ($
 grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" ||
   fail "the metainfo has no release $version"
 
-# Roff writes a hyphen in an option as \- and changes fonts with \fX.
+# Roff writes a hyphen in an option as \- and changes fonts with \fX. The text reaches grep -q as
+# a here-string: from a pipe, a grep that has its match before the last of the text is written
+# makes the writer die of SIGPIPE, and pipefail takes that for a miss.
 plain=$(sed 's/\\-/-/g; s/\\(mu/x/g; s/\\f[BIRP]//g' "$man")
 # Each option is the tag of an item (the line after .TP) in OPTIONS.
 tags=$(printf '%s\n' "$plain" | sed -n '/^\.SH OPTIONS/,/^\.SH /p' | awk 'tag { print } { tag = ($0 == ".TP") }')
@@ -56,16 +58,16 @@ readme_options=$(grep '^| `--' "$source/README.md" | grep -o '`--[a-z-]*' | tr -
 help_options=$(printf '%s\n' "$help" | grep -oE -- '--[a-z][a-z-]*')
 [ -n "$readme_options" ] && [ -n "$help_options" ] || fail "no options found in the README or --help"
 for option in $(printf '%s\n' $readme_options $help_options | sort -u); do
-  printf '%s\n' "$tags" | grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" || fail "the manual page does not describe $option"
+  grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" <<<"$tags" || fail "the manual page does not describe $option"
 done
 # Every key --help names for the window, and every file it or the README says the program writes.
 keys=$(printf '%s\n' "$help" | sed -n '/^Keys in the window:/,$p' |
   grep -oE 'Ctrl\+[A-Za-z0-9]+|Alt\+[A-Za-z]+|\bF[0-9]+\b|\bPause\b|\bUp\b|\bDown\b|\bEsc\b' | sort -u)
 for key in $keys; do
-  printf '%s\n' "$plain" | grep -qw -- "$key" || fail "the manual page does not name the key $key"
+  grep -qw -- "$key" <<<"$plain" || fail "the manual page does not name the key $key"
 done
 for file in $(printf '%s\n' "$help" "$(cat "$source/README.md")" | grep -oE 'capture/[a-z]+NNNN\.[a-z0-9]+|\.NAME\.partPID' | sort -u); do
-  printf '%s\n' "$plain" | grep -qF -- "$file" || fail "the manual page does not name the file $file"
+  grep -qF -- "$file" <<<"$plain" || fail "the manual page does not name the file $file"
 done
 readme_codes=$(sed -n '/^## Exit codes/,/^## /p' "$source/README.md" | grep -oE '^\| [0-9]+ ' | tr -dc '0-9\n')
 [ -n "$readme_codes" ] || fail "no exit codes found in the README"

@@ -5,6 +5,7 @@
   const page = {
     events: [],
     presents: 0,
+    recentPresents: [],  // [performance.now(), w, h] of the last 64 pictures
     firstPictureMs: 0,
     exitCode: null,
     audioStats: null,
@@ -92,6 +93,8 @@
       context.putImageData(image, 0, 0, x, y, w, h);
     }
     page.presents++;
+    page.recentPresents.push([performance.now(), w, h]);
+    if (page.recentPresents.length > 64) page.recentPresents.shift();
     if (!page.firstPictureMs) page.firstPictureMs = performance.now();
   };
 
@@ -117,7 +120,7 @@
   // The sound: the chip runs in an audio worklet at its own rate; the program stamps each
   // register write with the sample it belongs to.
   const rateHz = 49716;
-  const audio = { context: null, node: null, gain: null, queued: [], volume: 1, leadMs: 0 };
+  const audio = { context: null, node: null, gain: null, queued: [], volume: 1, leadMs: 0, settled: false, lastStamp: null };
   function decode(base64) {
     const text = atob(base64);
     const bytes = new Uint8Array(text.length);
@@ -160,6 +163,17 @@
     if (!audio.node || ctx.state !== 'running') return null;
     const stamp = ctx.getOutputTimestamp();
     if (!stamp.performanceTime || !stamp.contextTime) return null;
+    if (!audio.settled) {
+      // The output's first report can be 10-15 ms off the ones after it (it is made as the output
+      // starts, before it keeps its pace): its clock counts once two reports agree.
+      const last = audio.lastStamp;
+      if (last && stamp.contextTime === last.contextTime) return null;
+      audio.lastStamp = stamp;
+      if (!last) return null;
+      const movedMs = (stamp.performanceTime - last.performanceTime) - (stamp.contextTime - last.contextTime) * 1000;
+      if (Math.abs(movedMs) > 2) return null;
+      audio.settled = true;
+    }
     if (!audio.leadMs) {
       // From a write to its sample being heard: the output's own delay and a margin for the
       // program's batches (a pump every 8 ms) and their message, fixed from now on.

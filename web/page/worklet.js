@@ -1,6 +1,7 @@
-// The chip in the audio thread. Register writes come from the page stamped with the sample they
-// take effect at; each is applied just before that sample is generated. A write whose sample has
-// already been generated is late: it is applied at once and counted.
+// The chip in the audio thread. Register writes come from the page stamped with the sample of
+// the context's output they take effect at, never earlier than the write before; each is applied
+// just before that sample is generated. A write whose sample has already been generated is late:
+// it is applied at once and counted, with how late the latest was and where the first was.
 class LoaderChip extends AudioWorkletProcessor {
   constructor(options) {
     super();
@@ -9,13 +10,19 @@ class LoaderChip extends AudioWorkletProcessor {
     this.chip.reset();
     this.samples = new Int16Array(this.chip.memory.buffer, this.chip.block(), 128);
     this.writes = [];  // [sample, reg << 8 | value], in order
-    this.position = 0; // the next sample to generate
-    this.stats = { received: 0, late: 0, untimed: 0, peak: 0, position: 0 };
+    this.position = 0; // the next sample to generate, on the context's clock
+    this.stats = { received: 0, late: 0, lateMostSamples: 0, firstLateSample: -1, unordered: 0, untimed: 0, peak: 0, position: 0 };
+    this.lastStamp = -1;
     this.lastReport = 0;
     this.reportedWrites = 0;
     this.port.onmessage = (event) => {
       const batch = event.data;
-      for (let i = 0; i < batch.length; i += 2) this.writes.push(batch[i], batch[i + 1]);
+      for (let i = 0; i < batch.length; i += 2) {
+        // A write stamped before the one made before it waits for that one, and is late.
+        if (batch[i] >= 0 && batch[i] < this.lastStamp) this.stats.unordered++;
+        this.lastStamp = Math.max(this.lastStamp, batch[i]);
+        this.writes.push(batch[i], batch[i + 1]);
+      }
       this.stats.received += batch.length / 2;
     };
   }
@@ -24,6 +31,8 @@ class LoaderChip extends AudioWorkletProcessor {
 
   process(inputs, outputs) {
     const out = outputs[0][0];
+    // The page stamps writes on the context's clock, and the node joins it some blocks after it started.
+    this.position = currentFrame;
     const end = this.position + out.length;
     let done = 0;
     let next = 0;
@@ -35,6 +44,8 @@ class LoaderChip extends AudioWorkletProcessor {
           this.stats.untimed++;
         } else if (Math.floor(sample) < this.position + done - 2) {
           this.stats.late++;
+          this.stats.lateMostSamples = Math.max(this.stats.lateMostSamples, this.position + done - Math.floor(sample));
+          if (this.stats.firstLateSample < 0) this.stats.firstLateSample = Math.floor(sample);
         }
         this.apply(this.writes[next + 1]);
         next += 2;

@@ -10,6 +10,7 @@ const pagePath = process.env.LOADER_PAGE || new URL('../../build-web/loader.html
 // 720 x 540 device pixels: text mode's 720 columns one to one, and at nearest scaling every
 // canvas row one of the picture's rows.
 const view = { width: 720, height: 540 };
+const chipRateHz = 49716;
 
 let browser;
 let closeBrowser;
@@ -133,9 +134,9 @@ async function paletteProblems(query) {
   return [...new Set(problems), ...errors];
 }
 
-// The breakout, heard: every write the show makes arrives, none late, about as many as the native
-// run makes with the same keys (in real time the breakout's length moves a little), and the loudest
-// sample is as loud as the native render's, one voice at a time.
+// The breakout, heard: every write the show makes arrives, in order and none late, about as many
+// as the native run makes with the same keys (in real time the breakout's length moves a little),
+// and the loudest sample is as loud as the native render's, one voice at a time.
 async function breakoutProblems(query) {
   const keys = '0:enter,33000:space,38000:a';
   const native = runNative(['--headless', '--keys', keys, '--trace', 't', '--wav', 'w.wav'], ['t', 'w.wav']);
@@ -155,7 +156,12 @@ async function breakoutProblems(query) {
   if (!audioStats) return [...problems, 'the worklet never reported'];
   if (audioStats.received !== writesMade) problems.push(`${audioStats.received} writes arrived of ${writesMade}`);
   if (Math.abs(writesMade - nativeWrites) > nativeWrites / 10) problems.push(`${writesMade} writes made, native ${nativeWrites}`);
-  if (audioStats.late !== 0) problems.push(`${audioStats.late} writes were late`);
+  if (audioStats.unordered !== 0) problems.push(`${audioStats.unordered} writes were stamped before the write made before them`);
+  if (audioStats.late !== 0) {
+    const byMs = (audioStats.lateMostSamples / chipRateHz) * 1000;
+    const atS = audioStats.firstLateSample / chipRateHz;
+    problems.push(`${audioStats.late} writes were late, by up to ${byMs.toFixed(1)} ms, the first ${atS.toFixed(2)} s into the sound`);
+  }
   if (audioStats.peak < nativePeak * 0.8 || audioStats.peak > nativePeak * 1.25) {
     problems.push(`peak ${audioStats.peak}, native ${nativePeak}`);
   }
@@ -206,6 +212,27 @@ describe('keys on the page', () => {
       await page.close();
     });
   }
+
+  test('at the warning only the cursor\'s cell is drawn again, once a blink', async () => {
+    const { page, errors } = await open('');
+    await page.waitForFunction(() => Module.loaderPage.presents > 0);
+    const sinceMs = await page.evaluate(() => performance.now());
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const { presents, width, height } = await page.evaluate(() => ({
+      presents: Module.loaderPage.recentPresents, width: Module.loaderPage.canvas.width, height: Module.loaderPage.canvas.height,
+    }));
+    await page.close();
+    const blinks = presents.filter(([atMs]) => atMs > sinceMs);
+    // The cursor toggles every 8 of the VGA's 70.086 frames a second.
+    const toggles = ((blinks.length ? blinks[blinks.length - 1][0] - sinceMs : 0) / 1000) * 70.086 / 8;
+    assert.ok(blinks.length >= 5, `${blinks.length} pictures in 1.5 s of blinking`);
+    assert.ok(blinks.length <= toggles + 2, `${blinks.length} pictures for ${toggles.toFixed(1)} toggles of the cursor`);
+    // A 9 x 16 cell of the 720 x 400 text, scaled to the canvas, and a pixel of rounding each way.
+    const cellWidth = Math.ceil((width * 9) / 720) + 2;
+    const cellHeight = Math.ceil((height * 16) / 400) + 2;
+    for (const [, w, h] of blinks) assert.ok(w <= cellWidth && h <= cellHeight, `a picture of ${w} x ${h} for a blink`);
+    assert.deepEqual(errors, []);
+  });
 
   test('Enter switches to the graphics: the warning\'s text goes', async () => {
     const { page, errors } = await open('');

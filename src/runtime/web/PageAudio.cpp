@@ -1,5 +1,7 @@
 #include "runtime/web/PageAudio.h"
 
+#include <algorithm>
+
 #include "runtime/sound/Opl2Chip.h"
 #include "runtime/web/PageBridge.h"
 
@@ -7,7 +9,13 @@ namespace rt {
 
 void PageAudio::onOplWrite(std::uint64_t nowUs, std::uint8_t reg, std::uint8_t value) {
     // Before the output runs (no key or click yet) a write only sets the chip up for later.
-    const double sample = clock_ && clock_->anchored() ? clock_->sampleFor(static_cast<double>(nowUs)) : -1;
+    double sample = -1;
+    if (clock_ && clock_->anchored()) {
+        // The worklet applies writes in the order made: when the clock's anchor moves back (while
+        // it settles, or after a stall), a write waits for the one before it instead of being late.
+        sample = std::max(clock_->sampleFor(static_cast<double>(nowUs)), lastSample_);
+        lastSample_ = sample;
+    }
     pending_.push_back(sample);
     pending_.push_back(reg << 8 | value);
 }

@@ -1,143 +1,116 @@
 #include "runtime/web/PageKeys.h"
 
 #include <array>
+#include <utility>
 
+#include "runtime/pc/KeyTable.h"
 #include "runtime/web/PageBridge.h"
 
 namespace rt {
 namespace {
 
-constexpr std::uint16_t kNone = 0xFFFF;
-
-// One key of the main block: the BIOS words it gives plain, with Shift, with Ctrl and with Alt.
-struct KeyWords {
-    std::string_view code;
-    std::uint16_t plain;
-    std::uint16_t shift;
-    std::uint16_t ctrl;
-    std::uint16_t alt;
-};
-
-// The US keyboard's keys other than letters, as the PC BIOS translates them.
-constexpr std::array<KeyWords, 53> kKeys = {{
-    {"Escape", 0x011B, 0x011B, 0x011B, kNone},
-    {"Digit1", 0x0231, 0x0221, kNone, 0x7800},
-    {"Digit2", 0x0332, 0x0340, 0x0300, 0x7900},
-    {"Digit3", 0x0433, 0x0423, kNone, 0x7A00},
-    {"Digit4", 0x0534, 0x0524, kNone, 0x7B00},
-    {"Digit5", 0x0635, 0x0625, kNone, 0x7C00},
-    {"Digit6", 0x0736, 0x075E, 0x071E, 0x7D00},
-    {"Digit7", 0x0837, 0x0826, kNone, 0x7E00},
-    {"Digit8", 0x0938, 0x092A, kNone, 0x7F00},
-    {"Digit9", 0x0A39, 0x0A28, kNone, 0x8000},
-    {"Digit0", 0x0B30, 0x0B29, kNone, 0x8100},
-    {"Minus", 0x0C2D, 0x0C5F, 0x0C1F, 0x8200},
-    {"Equal", 0x0D3D, 0x0D2B, kNone, 0x8300},
-    {"Backspace", 0x0E08, 0x0E08, 0x0E7F, kNone},
-    {"Tab", 0x0F09, 0x0F00, kNone, kNone},
-    {"BracketLeft", 0x1A5B, 0x1A7B, 0x1A1B, kNone},
-    {"BracketRight", 0x1B5D, 0x1B7D, 0x1B1D, kNone},
-    {"Enter", 0x1C0D, 0x1C0D, 0x1C0A, kNone},
-    {"Semicolon", 0x273B, 0x273A, kNone, kNone},
-    {"Quote", 0x2827, 0x2822, kNone, kNone},
-    {"Backquote", 0x2960, 0x297E, kNone, kNone},
-    {"Backslash", 0x2B5C, 0x2B7C, 0x2B1C, kNone},
-    {"Comma", 0x332C, 0x333C, kNone, kNone},
-    {"Period", 0x342E, 0x343E, kNone, kNone},
-    {"Slash", 0x352F, 0x353F, kNone, kNone},
-    {"Space", 0x3920, 0x3920, 0x3920, 0x3920},
-    {"F1", 0x3B00, 0x5400, 0x5E00, 0x6800},
-    {"F2", 0x3C00, 0x5500, 0x5F00, 0x6900},
-    {"F3", 0x3D00, 0x5600, 0x6000, 0x6A00},
-    {"F4", 0x3E00, 0x5700, 0x6100, 0x6B00},
-    {"F5", 0x3F00, 0x5800, 0x6200, 0x6C00},
-    {"F6", 0x4000, 0x5900, 0x6300, 0x6D00},
-    {"F7", 0x4100, 0x5A00, 0x6400, 0x6E00},
-    {"F8", 0x4200, 0x5B00, 0x6500, 0x6F00},
-    {"F9", 0x4300, 0x5C00, 0x6600, 0x7000},
-    {"F10", 0x4400, 0x5D00, 0x6700, 0x7100},
-    {"F11", 0x8500, 0x8700, 0x8900, 0x8B00},
-    {"F12", 0x8600, 0x8800, 0x8A00, 0x8C00},
-    // The grey cursor block: an extended key, ASCII 0.
-    {"Home", 0x4700, 0x4700, 0x7700, kNone},
-    {"ArrowUp", 0x4800, 0x4800, 0x8D00, kNone},
-    {"PageUp", 0x4900, 0x4900, 0x8400, kNone},
-    {"ArrowLeft", 0x4B00, 0x4B00, 0x7300, kNone},
-    {"ArrowRight", 0x4D00, 0x4D00, 0x7400, kNone},
-    {"End", 0x4F00, 0x4F00, 0x7500, kNone},
-    {"ArrowDown", 0x5000, 0x5000, 0x9100, kNone},
-    {"PageDown", 0x5100, 0x5100, 0x7600, kNone},
-    {"Insert", 0x5200, 0x5200, 0x9200, kNone},
-    {"Delete", 0x5300, 0x5300, 0x9300, kNone},
-    // The keypad's operators and Enter give their character whatever Num Lock says.
-    {"NumpadDivide", 0x352F, 0x352F, kNone, kNone},
-    {"NumpadMultiply", 0x372A, 0x372A, kNone, kNone},
-    {"NumpadSubtract", 0x4A2D, 0x4A2D, kNone, kNone},
-    {"NumpadAdd", 0x4E2B, 0x4E2B, kNone, kNone},
-    {"NumpadEnter", 0x1C0D, 0x1C0D, 0x1C0A, kNone},
+// The PC keyboard's keys by their KeyboardEvent.code, other than the letters ("KeyA" to "KeyZ").
+constexpr std::array<std::pair<std::string_view, pc::Key>, 76> kCodes = {{
+    {"Escape", pc::Key::Escape},
+    {"Digit1", pc::Key::Digit1},
+    {"Digit2", pc::Key::Digit2},
+    {"Digit3", pc::Key::Digit3},
+    {"Digit4", pc::Key::Digit4},
+    {"Digit5", pc::Key::Digit5},
+    {"Digit6", pc::Key::Digit6},
+    {"Digit7", pc::Key::Digit7},
+    {"Digit8", pc::Key::Digit8},
+    {"Digit9", pc::Key::Digit9},
+    {"Digit0", pc::Key::Digit0},
+    {"Minus", pc::Key::Minus},
+    {"Equal", pc::Key::Equals},
+    {"Backspace", pc::Key::Backspace},
+    {"Tab", pc::Key::Tab},
+    {"BracketLeft", pc::Key::LeftBracket},
+    {"BracketRight", pc::Key::RightBracket},
+    {"Enter", pc::Key::Enter},
+    {"Semicolon", pc::Key::Semicolon},
+    {"Quote", pc::Key::Apostrophe},
+    {"Backquote", pc::Key::Grave},
+    {"Backslash", pc::Key::Backslash},
+    {"Comma", pc::Key::Comma},
+    {"Period", pc::Key::Period},
+    {"Slash", pc::Key::Slash},
+    {"Space", pc::Key::Space},
+    {"F1", pc::Key::F1},
+    {"F2", pc::Key::F2},
+    {"F3", pc::Key::F3},
+    {"F4", pc::Key::F4},
+    {"F5", pc::Key::F5},
+    {"F6", pc::Key::F6},
+    {"F7", pc::Key::F7},
+    {"F8", pc::Key::F8},
+    {"F9", pc::Key::F9},
+    {"F10", pc::Key::F10},
+    {"F11", pc::Key::F11},
+    {"F12", pc::Key::F12},
+    {"Home", pc::Key::Home},
+    {"ArrowUp", pc::Key::Up},
+    {"PageUp", pc::Key::PageUp},
+    {"ArrowLeft", pc::Key::Left},
+    {"ArrowRight", pc::Key::Right},
+    {"End", pc::Key::End},
+    {"ArrowDown", pc::Key::Down},
+    {"PageDown", pc::Key::PageDown},
+    {"Insert", pc::Key::Insert},
+    {"Delete", pc::Key::Delete},
+    {"NumpadDivide", pc::Key::KeypadDivide},
+    {"NumpadMultiply", pc::Key::KeypadMultiply},
+    {"NumpadSubtract", pc::Key::KeypadMinus},
+    {"NumpadAdd", pc::Key::KeypadPlus},
+    {"NumpadEnter", pc::Key::KeypadEnter},
+    {"Numpad7", pc::Key::Keypad7},
+    {"Numpad8", pc::Key::Keypad8},
+    {"Numpad9", pc::Key::Keypad9},
+    {"Numpad4", pc::Key::Keypad4},
+    {"Numpad5", pc::Key::Keypad5},
+    {"Numpad6", pc::Key::Keypad6},
+    {"Numpad1", pc::Key::Keypad1},
+    {"Numpad2", pc::Key::Keypad2},
+    {"Numpad3", pc::Key::Keypad3},
+    {"Numpad0", pc::Key::Keypad0},
+    {"NumpadDecimal", pc::Key::KeypadPeriod},
+    {"ShiftLeft", pc::Key::LeftShift},
+    {"ShiftRight", pc::Key::RightShift},
+    {"ControlLeft", pc::Key::LeftCtrl},
+    {"ControlRight", pc::Key::RightCtrl},
+    {"AltLeft", pc::Key::LeftAlt},
+    {"AltRight", pc::Key::RightAlt},
+    {"AltGraph", pc::Key::RightAlt},
+    {"MetaLeft", pc::Key::LeftWindows},
+    {"MetaRight", pc::Key::RightWindows},
+    {"CapsLock", pc::Key::CapsLock},
+    {"NumLock", pc::Key::NumLock},
+    {"ScrollLock", pc::Key::ScrollLock},
 }};
 
-// A keypad key: with Num Lock (or Shift without it) its digit, otherwise the cursor key it also is.
-struct KeypadKey {
-    std::string_view code;
-    std::uint8_t scan;
-    char digit;
-    bool cursorKey;  // false: the middle 5, which gives nothing without Num Lock
-};
-
-constexpr std::array<KeypadKey, 11> kKeypad = {{
-    {"Numpad7", 0x47, '7', true}, {"Numpad8", 0x48, '8', true}, {"Numpad9", 0x49, '9', true},
-    {"Numpad4", 0x4B, '4', true}, {"Numpad5", 0x4C, '5', false}, {"Numpad6", 0x4D, '6', true},
-    {"Numpad1", 0x4F, '1', true}, {"Numpad2", 0x50, '2', true}, {"Numpad3", 0x51, '3', true},
-    {"Numpad0", 0x52, '0', true}, {"NumpadDecimal", 0x53, '.', true},
-}};
-
-// Set-1 scan codes of the letters A to Z, in alphabetical order.
-constexpr std::array<std::uint8_t, 26> kLetterScan = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                                      0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                                      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
-std::uint16_t word(std::uint8_t scan, std::uint8_t ascii) { return static_cast<std::uint16_t>(scan << 8 | ascii); }
+std::optional<pc::Key> pcKeyFor(std::string_view code) {
+    if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
+        return static_cast<pc::Key>(static_cast<int>(pc::Key::A) + (code[3] - 'A'));
+    }
+    for (const auto& [name, key] : kCodes) {
+        if (name == code) return key;
+    }
+    return std::nullopt;
+}
 
 }  // namespace
 
 bool isModifierCode(std::string_view code) {
-    for (std::string_view modifier : {"ShiftLeft", "ShiftRight", "ControlLeft", "ControlRight", "AltLeft", "AltRight",
-                                      "MetaLeft", "MetaRight", "CapsLock", "NumLock", "ScrollLock", "AltGraph"}) {
-        if (code == modifier) return true;
-    }
-    return false;
+    const auto key = pcKeyFor(code);
+    return key && pc::isModifier(*key);
 }
 
 std::optional<std::uint16_t> biosKeyForCode(std::string_view code, int modifiers) {
-    const bool shift = (modifiers & kPageShift) != 0;
-    const bool ctrl = (modifiers & kPageCtrl) != 0;
-    const bool alt = (modifiers & kPageAlt) != 0;
-    const bool caps = (modifiers & kPageCapsLock) != 0;
-    const bool numLock = (modifiers & kPageNumLock) != 0;
-    if (ctrl && alt) return std::nullopt;
-    if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
-        const int index = code[3] - 'A';
-        const std::uint8_t scan = kLetterScan[index];
-        if (alt) return word(scan, 0);
-        if (ctrl) return word(scan, static_cast<std::uint8_t>(index + 1));
-        const bool upper = shift != caps;
-        return word(scan, static_cast<std::uint8_t>((upper ? 'A' : 'a') + index));
-    }
-    for (const KeypadKey& pad : kKeypad) {
-        if (pad.code != code) continue;
-        if (alt || ctrl) return std::nullopt;
-        if (numLock != shift) return word(pad.scan, static_cast<std::uint8_t>(pad.digit));
-        if (!pad.cursorKey) return std::nullopt;
-        return word(pad.scan, 0);
-    }
-    for (const KeyWords& k : kKeys) {
-        if (k.code != code) continue;
-        const std::uint16_t value = alt ? k.alt : ctrl ? k.ctrl : shift ? k.shift : k.plain;
-        if (value == kNone) return std::nullopt;
-        return value;
-    }
-    return std::nullopt;
+    const auto key = pcKeyFor(code);
+    if (!key) return std::nullopt;
+    return pc::biosWordFor(*key, {(modifiers & kPageShift) != 0, (modifiers & kPageCtrl) != 0, (modifiers & kPageAlt) != 0,
+                                  (modifiers & kPageCapsLock) != 0, (modifiers & kPageNumLock) != 0});
 }
 
 }  // namespace rt

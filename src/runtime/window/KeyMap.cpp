@@ -1,153 +1,118 @@
 #include "runtime/window/KeyMap.h"
 
 #include <array>
+#include <utility>
 
 namespace rt {
 namespace {
 
-constexpr std::uint16_t kNone = 0xFFFF;
-
-// One key of the main block: its set-1 scan code and the BIOS words it gives
-// plain, with Shift, with Ctrl and with Alt (kNone: the BIOS gives nothing).
-struct KeyWords {
-    SDL_Scancode key;
-    std::uint16_t plain;
-    std::uint16_t shift;
-    std::uint16_t ctrl;
-    std::uint16_t alt;
-};
-
-// The US keyboard's keys other than letters, as the PC BIOS translates them.
-constexpr std::array<KeyWords, 53> kKeys = {{
-    {SDL_SCANCODE_ESCAPE, 0x011B, 0x011B, 0x011B, kNone},
-    {SDL_SCANCODE_1, 0x0231, 0x0221, kNone, 0x7800},
-    {SDL_SCANCODE_2, 0x0332, 0x0340, 0x0300, 0x7900},
-    {SDL_SCANCODE_3, 0x0433, 0x0423, kNone, 0x7A00},
-    {SDL_SCANCODE_4, 0x0534, 0x0524, kNone, 0x7B00},
-    {SDL_SCANCODE_5, 0x0635, 0x0625, kNone, 0x7C00},
-    {SDL_SCANCODE_6, 0x0736, 0x075E, 0x071E, 0x7D00},
-    {SDL_SCANCODE_7, 0x0837, 0x0826, kNone, 0x7E00},
-    {SDL_SCANCODE_8, 0x0938, 0x092A, kNone, 0x7F00},
-    {SDL_SCANCODE_9, 0x0A39, 0x0A28, kNone, 0x8000},
-    {SDL_SCANCODE_0, 0x0B30, 0x0B29, kNone, 0x8100},
-    {SDL_SCANCODE_MINUS, 0x0C2D, 0x0C5F, 0x0C1F, 0x8200},
-    {SDL_SCANCODE_EQUALS, 0x0D3D, 0x0D2B, kNone, 0x8300},
-    {SDL_SCANCODE_BACKSPACE, 0x0E08, 0x0E08, 0x0E7F, kNone},
-    {SDL_SCANCODE_TAB, 0x0F09, 0x0F00, kNone, kNone},
-    {SDL_SCANCODE_LEFTBRACKET, 0x1A5B, 0x1A7B, 0x1A1B, kNone},
-    {SDL_SCANCODE_RIGHTBRACKET, 0x1B5D, 0x1B7D, 0x1B1D, kNone},
-    {SDL_SCANCODE_RETURN, 0x1C0D, 0x1C0D, 0x1C0A, kNone},
-    {SDL_SCANCODE_SEMICOLON, 0x273B, 0x273A, kNone, kNone},
-    {SDL_SCANCODE_APOSTROPHE, 0x2827, 0x2822, kNone, kNone},
-    {SDL_SCANCODE_GRAVE, 0x2960, 0x297E, kNone, kNone},
-    {SDL_SCANCODE_BACKSLASH, 0x2B5C, 0x2B7C, 0x2B1C, kNone},
-    {SDL_SCANCODE_COMMA, 0x332C, 0x333C, kNone, kNone},
-    {SDL_SCANCODE_PERIOD, 0x342E, 0x343E, kNone, kNone},
-    {SDL_SCANCODE_SLASH, 0x352F, 0x353F, kNone, kNone},
-    {SDL_SCANCODE_SPACE, 0x3920, 0x3920, 0x3920, 0x3920},
-    {SDL_SCANCODE_F1, 0x3B00, 0x5400, 0x5E00, 0x6800},
-    {SDL_SCANCODE_F2, 0x3C00, 0x5500, 0x5F00, 0x6900},
-    {SDL_SCANCODE_F3, 0x3D00, 0x5600, 0x6000, 0x6A00},
-    {SDL_SCANCODE_F4, 0x3E00, 0x5700, 0x6100, 0x6B00},
-    {SDL_SCANCODE_F5, 0x3F00, 0x5800, 0x6200, 0x6C00},
-    {SDL_SCANCODE_F6, 0x4000, 0x5900, 0x6300, 0x6D00},
-    {SDL_SCANCODE_F7, 0x4100, 0x5A00, 0x6400, 0x6E00},
-    {SDL_SCANCODE_F8, 0x4200, 0x5B00, 0x6500, 0x6F00},
-    {SDL_SCANCODE_F9, 0x4300, 0x5C00, 0x6600, 0x7000},
-    {SDL_SCANCODE_F10, 0x4400, 0x5D00, 0x6700, 0x7100},
-    {SDL_SCANCODE_F11, 0x8500, 0x8700, 0x8900, 0x8B00},
-    {SDL_SCANCODE_F12, 0x8600, 0x8800, 0x8A00, 0x8C00},
-    // The grey cursor block: an extended key, ASCII 0.
-    {SDL_SCANCODE_HOME, 0x4700, 0x4700, 0x7700, kNone},
-    {SDL_SCANCODE_UP, 0x4800, 0x4800, 0x8D00, kNone},
-    {SDL_SCANCODE_PAGEUP, 0x4900, 0x4900, 0x8400, kNone},
-    {SDL_SCANCODE_LEFT, 0x4B00, 0x4B00, 0x7300, kNone},
-    {SDL_SCANCODE_RIGHT, 0x4D00, 0x4D00, 0x7400, kNone},
-    {SDL_SCANCODE_END, 0x4F00, 0x4F00, 0x7500, kNone},
-    {SDL_SCANCODE_DOWN, 0x5000, 0x5000, 0x9100, kNone},
-    {SDL_SCANCODE_PAGEDOWN, 0x5100, 0x5100, 0x7600, kNone},
-    {SDL_SCANCODE_INSERT, 0x5200, 0x5200, 0x9200, kNone},
-    {SDL_SCANCODE_DELETE, 0x5300, 0x5300, 0x9300, kNone},
-    // The keypad's operators and Enter give their character whatever Num Lock says.
-    {SDL_SCANCODE_KP_DIVIDE, 0x352F, 0x352F, kNone, kNone},
-    {SDL_SCANCODE_KP_MULTIPLY, 0x372A, 0x372A, kNone, kNone},
-    {SDL_SCANCODE_KP_MINUS, 0x4A2D, 0x4A2D, kNone, kNone},
-    {SDL_SCANCODE_KP_PLUS, 0x4E2B, 0x4E2B, kNone, kNone},
-    {SDL_SCANCODE_KP_ENTER, 0x1C0D, 0x1C0D, 0x1C0A, kNone},
+// The PC keyboard's keys as SDL names them, other than the letters (SDL_SCANCODE_A to
+// SDL_SCANCODE_Z, in order). SDL's MODE is the Alt Gr of some layouts: the PC's right Alt.
+constexpr std::array<std::pair<SDL_Scancode, pc::Key>, 76> kScancodes = {{
+    {SDL_SCANCODE_ESCAPE, pc::Key::Escape},
+    {SDL_SCANCODE_1, pc::Key::Digit1},
+    {SDL_SCANCODE_2, pc::Key::Digit2},
+    {SDL_SCANCODE_3, pc::Key::Digit3},
+    {SDL_SCANCODE_4, pc::Key::Digit4},
+    {SDL_SCANCODE_5, pc::Key::Digit5},
+    {SDL_SCANCODE_6, pc::Key::Digit6},
+    {SDL_SCANCODE_7, pc::Key::Digit7},
+    {SDL_SCANCODE_8, pc::Key::Digit8},
+    {SDL_SCANCODE_9, pc::Key::Digit9},
+    {SDL_SCANCODE_0, pc::Key::Digit0},
+    {SDL_SCANCODE_MINUS, pc::Key::Minus},
+    {SDL_SCANCODE_EQUALS, pc::Key::Equals},
+    {SDL_SCANCODE_BACKSPACE, pc::Key::Backspace},
+    {SDL_SCANCODE_TAB, pc::Key::Tab},
+    {SDL_SCANCODE_LEFTBRACKET, pc::Key::LeftBracket},
+    {SDL_SCANCODE_RIGHTBRACKET, pc::Key::RightBracket},
+    {SDL_SCANCODE_RETURN, pc::Key::Enter},
+    {SDL_SCANCODE_SEMICOLON, pc::Key::Semicolon},
+    {SDL_SCANCODE_APOSTROPHE, pc::Key::Apostrophe},
+    {SDL_SCANCODE_GRAVE, pc::Key::Grave},
+    {SDL_SCANCODE_BACKSLASH, pc::Key::Backslash},
+    {SDL_SCANCODE_COMMA, pc::Key::Comma},
+    {SDL_SCANCODE_PERIOD, pc::Key::Period},
+    {SDL_SCANCODE_SLASH, pc::Key::Slash},
+    {SDL_SCANCODE_SPACE, pc::Key::Space},
+    {SDL_SCANCODE_F1, pc::Key::F1},
+    {SDL_SCANCODE_F2, pc::Key::F2},
+    {SDL_SCANCODE_F3, pc::Key::F3},
+    {SDL_SCANCODE_F4, pc::Key::F4},
+    {SDL_SCANCODE_F5, pc::Key::F5},
+    {SDL_SCANCODE_F6, pc::Key::F6},
+    {SDL_SCANCODE_F7, pc::Key::F7},
+    {SDL_SCANCODE_F8, pc::Key::F8},
+    {SDL_SCANCODE_F9, pc::Key::F9},
+    {SDL_SCANCODE_F10, pc::Key::F10},
+    {SDL_SCANCODE_F11, pc::Key::F11},
+    {SDL_SCANCODE_F12, pc::Key::F12},
+    {SDL_SCANCODE_HOME, pc::Key::Home},
+    {SDL_SCANCODE_UP, pc::Key::Up},
+    {SDL_SCANCODE_PAGEUP, pc::Key::PageUp},
+    {SDL_SCANCODE_LEFT, pc::Key::Left},
+    {SDL_SCANCODE_RIGHT, pc::Key::Right},
+    {SDL_SCANCODE_END, pc::Key::End},
+    {SDL_SCANCODE_DOWN, pc::Key::Down},
+    {SDL_SCANCODE_PAGEDOWN, pc::Key::PageDown},
+    {SDL_SCANCODE_INSERT, pc::Key::Insert},
+    {SDL_SCANCODE_DELETE, pc::Key::Delete},
+    {SDL_SCANCODE_KP_DIVIDE, pc::Key::KeypadDivide},
+    {SDL_SCANCODE_KP_MULTIPLY, pc::Key::KeypadMultiply},
+    {SDL_SCANCODE_KP_MINUS, pc::Key::KeypadMinus},
+    {SDL_SCANCODE_KP_PLUS, pc::Key::KeypadPlus},
+    {SDL_SCANCODE_KP_ENTER, pc::Key::KeypadEnter},
+    {SDL_SCANCODE_KP_7, pc::Key::Keypad7},
+    {SDL_SCANCODE_KP_8, pc::Key::Keypad8},
+    {SDL_SCANCODE_KP_9, pc::Key::Keypad9},
+    {SDL_SCANCODE_KP_4, pc::Key::Keypad4},
+    {SDL_SCANCODE_KP_5, pc::Key::Keypad5},
+    {SDL_SCANCODE_KP_6, pc::Key::Keypad6},
+    {SDL_SCANCODE_KP_1, pc::Key::Keypad1},
+    {SDL_SCANCODE_KP_2, pc::Key::Keypad2},
+    {SDL_SCANCODE_KP_3, pc::Key::Keypad3},
+    {SDL_SCANCODE_KP_0, pc::Key::Keypad0},
+    {SDL_SCANCODE_KP_PERIOD, pc::Key::KeypadPeriod},
+    {SDL_SCANCODE_LSHIFT, pc::Key::LeftShift},
+    {SDL_SCANCODE_RSHIFT, pc::Key::RightShift},
+    {SDL_SCANCODE_LCTRL, pc::Key::LeftCtrl},
+    {SDL_SCANCODE_RCTRL, pc::Key::RightCtrl},
+    {SDL_SCANCODE_LALT, pc::Key::LeftAlt},
+    {SDL_SCANCODE_RALT, pc::Key::RightAlt},
+    {SDL_SCANCODE_MODE, pc::Key::RightAlt},
+    {SDL_SCANCODE_LGUI, pc::Key::LeftWindows},
+    {SDL_SCANCODE_RGUI, pc::Key::RightWindows},
+    {SDL_SCANCODE_CAPSLOCK, pc::Key::CapsLock},
+    {SDL_SCANCODE_NUMLOCKCLEAR, pc::Key::NumLock},
+    {SDL_SCANCODE_SCROLLLOCK, pc::Key::ScrollLock},
 }};
 
-// A keypad key: with Num Lock (or Shift without it) its digit, otherwise the cursor key it also is.
-struct KeypadKey {
-    SDL_Scancode key;
-    std::uint8_t scan;
-    char digit;
-    bool cursorKey;  // false: the middle 5, which gives nothing without Num Lock
-};
-
-constexpr std::array<KeypadKey, 11> kKeypad = {{
-    {SDL_SCANCODE_KP_7, 0x47, '7', true}, {SDL_SCANCODE_KP_8, 0x48, '8', true}, {SDL_SCANCODE_KP_9, 0x49, '9', true},
-    {SDL_SCANCODE_KP_4, 0x4B, '4', true}, {SDL_SCANCODE_KP_5, 0x4C, '5', false}, {SDL_SCANCODE_KP_6, 0x4D, '6', true},
-    {SDL_SCANCODE_KP_1, 0x4F, '1', true}, {SDL_SCANCODE_KP_2, 0x50, '2', true}, {SDL_SCANCODE_KP_3, 0x51, '3', true},
-    {SDL_SCANCODE_KP_0, 0x52, '0', true}, {SDL_SCANCODE_KP_PERIOD, 0x53, '.', true},
-}};
-
-// Set-1 scan codes of the letters A to Z, in alphabetical order.
-constexpr std::array<std::uint8_t, 26> kLetterScan = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                                      0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                                      0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-
-std::uint16_t word(std::uint8_t scan, std::uint8_t ascii) { return static_cast<std::uint16_t>(scan << 8 | ascii); }
+pc::KeyModifiers modifiersOf(std::uint16_t modifiers) {
+    return {(modifiers & KMOD_SHIFT) != 0, (modifiers & KMOD_CTRL) != 0, (modifiers & KMOD_ALT) != 0,
+            (modifiers & KMOD_CAPS) != 0, (modifiers & KMOD_NUM) != 0};
+}
 
 }  // namespace
 
-bool isModifierKey(SDL_Scancode key) {
-    switch (key) {
-        case SDL_SCANCODE_LSHIFT:
-        case SDL_SCANCODE_RSHIFT:
-        case SDL_SCANCODE_LCTRL:
-        case SDL_SCANCODE_RCTRL:
-        case SDL_SCANCODE_LALT:
-        case SDL_SCANCODE_RALT:
-        case SDL_SCANCODE_LGUI:
-        case SDL_SCANCODE_RGUI:
-        case SDL_SCANCODE_CAPSLOCK:
-        case SDL_SCANCODE_NUMLOCKCLEAR:
-        case SDL_SCANCODE_SCROLLLOCK:
-        case SDL_SCANCODE_MODE: return true;
-        default: return false;
+std::optional<pc::Key> pcKeyFor(SDL_Scancode key) {
+    if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) {
+        return static_cast<pc::Key>(static_cast<int>(pc::Key::A) + (key - SDL_SCANCODE_A));
     }
+    for (const auto& [scancode, pcKey] : kScancodes) {
+        if (scancode == key) return pcKey;
+    }
+    return std::nullopt;
+}
+
+bool isModifierKey(SDL_Scancode key) {
+    const auto pcKey = pcKeyFor(key);
+    return pcKey && pc::isModifier(*pcKey);
 }
 
 std::optional<std::uint16_t> biosKeyFor(SDL_Scancode key, std::uint16_t modifiers) {
-    const bool shift = (modifiers & KMOD_SHIFT) != 0;
-    const bool ctrl = (modifiers & KMOD_CTRL) != 0;
-    const bool alt = (modifiers & KMOD_ALT) != 0;
-    const bool caps = (modifiers & KMOD_CAPS) != 0;
-    const bool numLock = (modifiers & KMOD_NUM) != 0;
-    if (ctrl && alt) return std::nullopt;
-
-    if (key >= SDL_SCANCODE_A && key <= SDL_SCANCODE_Z) {
-        const int index = key - SDL_SCANCODE_A;
-        const std::uint8_t scan = kLetterScan[index];
-        if (alt) return word(scan, 0);
-        if (ctrl) return word(scan, static_cast<std::uint8_t>(index + 1));
-        const bool upper = shift != caps;
-        return word(scan, static_cast<std::uint8_t>((upper ? 'A' : 'a') + index));
-    }
-    for (const KeypadKey& pad : kKeypad) {
-        if (pad.key != key) continue;
-        if (alt || ctrl) return std::nullopt;
-        if (numLock != shift) return word(pad.scan, static_cast<std::uint8_t>(pad.digit));
-        if (!pad.cursorKey) return std::nullopt;
-        return word(pad.scan, 0);
-    }
-    for (const KeyWords& k : kKeys) {
-        if (k.key != key) continue;
-        const std::uint16_t code = alt ? k.alt : ctrl ? k.ctrl : shift ? k.shift : k.plain;
-        if (code == kNone) return std::nullopt;
-        return code;
-    }
-    return std::nullopt;
+    const auto pcKey = pcKeyFor(key);
+    if (!pcKey) return std::nullopt;
+    return pc::biosWordFor(*pcKey, modifiersOf(modifiers));
 }
 
 }  // namespace rt

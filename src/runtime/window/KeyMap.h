@@ -5,7 +5,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "runtime/pc/KeyTable.h"
+
 namespace rt {
+
+// The PC keyboard's key at this SDL scancode; nothing for keys the PC has not (Pause is the
+// window's own).
+std::optional<pc::Key> pcKeyFor(SDL_Scancode key);
 
 // The BIOS keyboard word (scan code << 8 | ASCII) that a US-layout PC keyboard
 // gives for this key with these modifiers, as INT 16h service 00h returns it;

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
+#include "runtime/capture/LittleEndian.h"
 #include "runtime/capture/OutputFile.h"
 #include "runtime/capture/ProgressWatch.h"
 #include "runtime/dos/StopRequest.h"
@@ -23,10 +25,54 @@ extern char** environ;
 namespace host {
 namespace {
 
-// The show stops at this many frames ahead of the encoder (pictures are shared, so this is cheap).
+// The show stops at this many frames ahead of the encoder, or at this many bytes of pictures not
+// yet sent: a frame that shows the same picture as the one before costs only its sound.
 constexpr std::size_t kMostQueuedFrames = 64;
+constexpr std::size_t kMostQueuedPictureBytes = 4 << 20;
+// x264's frame threads, a fixed number so that a run gives the same bytes on any machine; each
+// holds frames of its own, about 3 MB.
+constexpr int kEncoderThreads = 4;
+// IVF: a 32-byte header, then each frame as its size, its time in frames and the bytes. The
+// type is ffmpeg's name for raw RGB, 8 bits a channel.
+constexpr std::string_view kIvfSignature = "DKIF";
+constexpr std::string_view kRawRgb24 = "RGB\x18";
+constexpr std::size_t kIvfHeaderBytes = 32;
 // Waiting on ffmpeg, the encoder looks this often whether it is stuck.
 constexpr int kLookMs = 50;
+
+void appendText(std::vector<std::uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+
+std::vector<std::uint8_t> ivfHeader(int width, int height, int framesPerSecond) {
+    std::vector<std::uint8_t> header;
+    appendText(header, kIvfSignature);
+    appendLittleEndian(header, 0, 2);  // version
+    appendLittleEndian(header, kIvfHeaderBytes, 2);
+    appendText(header, kRawRgb24);
+    appendLittleEndian(header, static_cast<std::uint64_t>(width), 2);
+    appendLittleEndian(header, static_cast<std::uint64_t>(height), 2);
+    // Times count frames: the time base is 1/framesPerSecond, its denominator first.
+    appendLittleEndian(header, static_cast<std::uint64_t>(framesPerSecond), 4);
+    appendLittleEndian(header, 1, 4);
+    appendLittleEndian(header, 0, 4);  // the number of frames, not known while streaming
+    appendLittleEndian(header, 0, 4);
+    return header;
+}
+
+// Sharp scaling, as the window's: the largest whole factor, then smoothed to 4:3. After the
+// whole factor the smoothing works on 4:2:0, half the bytes of RGB, and only across the rows
+// (mode 13h x3 is already 960 wide), where swscale's fast bilinear gives the same result to
+// within a level or two at half the cost. Then every frame that was not sent repeats the one
+// before, so the output has exactly the frame rate.
+std::string scaleFilter(int width, int height, int outWidth, int outHeight, int framesPerSecond) {
+    const int factor = std::max(1, std::min(outWidth / width, outHeight / height));
+    const std::string size = std::to_string(outWidth) + ":" + std::to_string(outHeight);
+    std::string filter = "scale=" + size + ":flags=bilinear";
+    if (factor > 1) {
+        filter = "scale=" + std::to_string(width * factor) + ":" + std::to_string(height * factor) +
+                 ":flags=neighbor,format=yuv420p,scale=" + size + ":flags=fast_bilinear";
+    }
+    return filter + ",fps=" + std::to_string(framesPerSecond);
+}
 
 bool endsWith(const std::string& text, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
@@ -151,26 +197,46 @@ bool VideoEncoder::startSegment(int width, int height, std::string& error) {
     segments_.push_back(segment);
     segmentWidth_ = width;
     segmentHeight_ = height;
-    // Sharp scaling, as the window's: the largest whole factor, then smoothed to 4:3.
-    const int factor = std::max(1, std::min(kWidth / width, kHeight / height));
-    const std::string scale = "scale=" + std::to_string(width * factor) + ":" + std::to_string(height * factor) +
-                              ":flags=neighbor,scale=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) +
-                              ":flags=bilinear";
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    const std::string fps = std::to_string(kFramesPerSecond);
+    segmentFrames_ = 0;
+    written_.reset();
+    // One thread for the scaling: swscale's own threads, one a core, cost more CPU than they save.
+    // Constant quality instead of constant rate factor: x264 then makes no half-size copy of each
+    // frame to weigh it, and still spends next to nothing on a frame that repeats the one before.
     // "file:" keeps any name, even one like "-x" or "pipe:1", a plain file name.
-    return spawn({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
-                  "rgb24", "-video_size", size, "-framerate", fps, "-i", "pipe:0", "-vf", scale, "-c:v", "libx264",
-                  "-preset", "superfast", "-crf", "18", "-pix_fmt", "yuv420p", "-r", fps, "-f", "matroska",
-                  "file:" + segment},
-                 true, error);
+    if (!spawn({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "ivf", "-c:v", "rawvideo", "-i",
+                "pipe:0", "-filter_threads", "1", "-vf", scaleFilter(width, height, kWidth, kHeight, kFramesPerSecond),
+                "-c:v", "libx264", "-preset", "ultrafast", "-qp", "18", "-threads", std::to_string(kEncoderThreads),
+                "-pix_fmt", "yuv420p", "-f", "matroska", "file:" + segment},
+               true, error)) {
+        return false;
+    }
+    const std::vector<std::uint8_t> header = ivfHeader(width, height, kFramesPerSecond);
+    if (!writeAll(header.data(), header.size())) {
+        error = "ffmpeg stopped taking the video for " + shownName(path_);
+        return false;
+    }
+    return true;
 }
 
 bool VideoEncoder::endSegment() {
+    bool failed = false;
+    {
+        std::lock_guard lock(mutex_);
+        failed = failed_;
+    }
+    // ffmpeg ends the video with the last picture it was given: that picture once more at the
+    // last frame, when the frames since it were not sent.
+    bool ok = true;
+    if (!failed && pictureFd_ >= 0 && written_ && writtenFrame_ + 1 < segmentFrames_) {
+        ok = writeFrame(*written_, segmentFrames_ - 1);
+    }
     if (pictureFd_ >= 0) ::close(pictureFd_);
     pictureFd_ = -1;
     segmentWidth_ = segmentHeight_ = 0;
-    return child_ <= 0 || waitForChild();
+    segmentFrames_ = 0;
+    written_.reset();
+    const bool ended = child_ <= 0 || waitForChild();
+    return ended && ok;
 }
 
 bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& error) {
@@ -205,11 +271,16 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
 void VideoEncoder::addFrame(std::shared_ptr<const pc::Image> picture, std::vector<std::int16_t> sound) {
     std::unique_lock lock(mutex_);
     if (closing_ || !worker_.joinable()) return;
+    const auto full = [this] {
+        return queue_.size() >= kMostQueuedFrames || queuedPictureBytes_ >= kMostQueuedPictureBytes;
+    };
     // The encoder gives up on a stuck ffmpeg by itself; a stop request does not wait for that.
-    while (queue_.size() >= kMostQueuedFrames && !failed_ && !rt::stopRequested()) {
-        changed_.wait_for(lock, std::chrono::milliseconds(kLookMs));
+    while (full() && !failed_ && !rt::stopRequested()) changed_.wait_for(lock, std::chrono::milliseconds(kLookMs));
+    if (failed_ || full()) return;
+    if (picture && picture != lastQueued_) {
+        queuedPictureBytes_ += picture->rgb.size();
+        lastQueued_ = picture;
     }
-    if (failed_ || queue_.size() >= kMostQueuedFrames) return;
     queue_.push_back({std::move(picture), std::move(sound)});
     changed_.notify_all();
 }
@@ -226,14 +297,33 @@ bool VideoEncoder::wait(std::string& error) {
     return done_ && error_.empty();
 }
 
-bool VideoEncoder::writePicture(const std::uint8_t* picture, std::size_t bytes) {
+bool VideoEncoder::addPicture(const std::shared_ptr<const pc::Image>& picture, std::string& error) {
+    if (picture->width != segmentWidth_ || picture->height != segmentHeight_) {
+        if (!endSegment() || !startSegment(picture->width, picture->height, error)) return false;
+    }
+    const std::uint64_t frame = segmentFrames_++;
+    // The recorder makes a new picture only when the display changed.
+    if (picture == written_) return true;
+    written_ = picture;
+    writtenFrame_ = frame;
+    return writeFrame(*picture, frame);
+}
+
+bool VideoEncoder::writeFrame(const pc::Image& picture, std::uint64_t frame) {
+    std::vector<std::uint8_t> header;
+    appendLittleEndian(header, picture.rgb.size(), 4);
+    appendLittleEndian(header, frame, 8);
+    return writeAll(header.data(), header.size()) && writeAll(picture.rgb.data(), picture.rgb.size());
+}
+
+bool VideoEncoder::writeAll(const std::uint8_t* bytes, std::size_t count) {
     ProgressWatch watch(child_);
-    while (bytes > 0) {
-        const ssize_t n = ::write(pictureFd_, picture, bytes);
+    while (count > 0) {
+        const ssize_t n = ::write(pictureFd_, bytes, count);
         if (n > 0) {
             watch.progressed();
-            picture += n;
-            bytes -= static_cast<std::size_t>(n);
+            bytes += n;
+            count -= static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
@@ -306,6 +396,10 @@ void VideoEncoder::run() {
             if (queue_.empty()) break;
             next = std::move(queue_.front());
             queue_.pop_front();
+            if (next.picture && next.picture != lastTaken_) {
+                queuedPictureBytes_ -= next.picture->rgb.size();
+                lastTaken_ = next.picture;
+            }
             changed_.notify_all();
             if (failed_) continue;
         }
@@ -313,12 +407,8 @@ void VideoEncoder::run() {
         // A picture of another size (the mode changed) starts a piece of its own.
         bool ok = writeSound(next.sound);
         if (ok && next.picture) {
-            const pc::Image& picture = *next.picture;
             std::string error;
-            if (picture.width != segmentWidth_ || picture.height != segmentHeight_) {
-                ok = endSegment() && startSegment(picture.width, picture.height, error);
-            }
-            ok = ok && writePicture(picture.rgb.data(), picture.rgb.size());
+            ok = addPicture(next.picture, error);
             if (!ok && !error.empty()) {
                 std::lock_guard lock(mutex_);
                 if (error_.empty()) error_ = error;

@@ -22,8 +22,9 @@ namespace host {
 // (320x200 or 720x400) on its standard input and scales them, one piece of video
 // for each picture size; the sound goes to a file beside them and is put together
 // with the pieces once they are complete (one pipe: ffmpeg cannot stop reading one
-// input while it waits for the other). A thread of its own writes, so the show
-// waits only when it is far ahead.
+// input while it waits for the other). Only a picture that changed goes through
+// the pipe, stamped with its frame (IVF), and ffmpeg repeats it until the next.
+// A thread of its own writes, so the show waits only when it is far ahead.
 class VideoEncoder {
 public:
     static constexpr int kWidth = 960;
@@ -56,7 +57,9 @@ private:
         std::vector<std::int16_t> sound;
     };
     void run();
-    bool writePicture(const std::uint8_t* picture, std::size_t bytes);
+    bool addPicture(const std::shared_ptr<const pc::Image>& picture, std::string& error);
+    bool writeFrame(const pc::Image& picture, std::uint64_t frame);
+    bool writeAll(const std::uint8_t* bytes, std::size_t count);
     bool writeSound(const std::vector<std::int16_t>& sound);
     void finishProcess();
     bool startSegment(int width, int height, std::string& error);
@@ -75,6 +78,9 @@ private:
     std::string segmentList_;            // the pieces in order, for ffmpeg to join
     int segmentWidth_ = 0;
     int segmentHeight_ = 0;
+    std::uint64_t segmentFrames_ = 0;
+    std::shared_ptr<const pc::Image> written_;  // the picture last sent, at frame writtenFrame_
+    std::uint64_t writtenFrame_ = 0;
     std::string soundFile_;     // 16-bit mono samples at audioRateHz
     int audioRateHz_ = 0;
     pid_t child_ = -1;
@@ -84,6 +90,9 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Frame> queue_;
+    std::size_t queuedPictureBytes_ = 0;  // counting each picture once, however many frames show it
+    std::shared_ptr<const pc::Image> lastQueued_;
+    std::shared_ptr<const pc::Image> lastTaken_;
     bool closing_ = false;
     bool failed_ = false;
     bool done_ = false;

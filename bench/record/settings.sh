@@ -13,8 +13,10 @@ loader=$(realpath "${1:-$repo/build/loader}")
 runs=${2:-3}
 shift $(($# > 2 ? 2 : $#))
 settings=("$@")
-[ ${#settings[@]} -gt 0 ] || settings=(superfast,crf=18,0 ultrafast,crf=18,0 ultrafast,crf=18,4 ultrafast,qp=18,4
-  ultrafast,qp=18,1 ultrafast,qp=18,2 ultrafast,qp=18,6 ultrafast,qp=22,4 superfast,qp=18,4 veryfast,qp=18,4)
+# The program's own first (ultrafast,qp=18,3), then each choice changed on its own.
+[ ${#settings[@]} -gt 0 ] || settings=(ultrafast,qp=18,3 ultrafast,qp=18,1 ultrafast,qp=18,2 ultrafast,qp=18,4
+  ultrafast,qp=18,6 ultrafast,crf=18,3 ultrafast,qp=22,3 superfast,qp=18,3 superfast,crf=18,3 veryfast,qp=18,3
+  superfast,crf=18,0)
 real=$(command -v ffmpeg) || { echo "settings.sh: no ffmpeg" >&2; exit 1; }
 work=$(mktemp -d /tmp/loader-record-settings-XXXXXX)
 trap 'rm -rf "$work"' EXIT

@@ -239,8 +239,9 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
     // one lasts from the gaps before it). Constant
     // quality instead of constant rate factor: x264 then makes no half-size copy of each frame
     // to weigh it, and spends next to nothing on a frame that repeats the one before. The
-    // colours were made with BT.601's matrix, and players are told so. "file:" keeps any name,
-    // even one like "-x" or "pipe:1", a plain file name.
+    // colours were made with BT.601's matrix, and players are told so. Without bitexact the
+    // Matroska muxer gives each file a random identifier. "file:" keeps any name, even one like
+    // "-x" or "pipe:1", a plain file name.
     const std::string fps = std::to_string(kFramesPerSecond);
     const char* samples = std::endian::native == std::endian::little ? "s16le" : "s16be";
     if (!spawn({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-thread_queue_size", "4", "-probesize", "32",
@@ -249,8 +250,8 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
                 "pipe:" + std::to_string(kSoundDescriptor), "-map", "0:v", "-map", "1:a", "-filter_threads", "1", "-vf", "fps=" + fps, "-fps_mode", "passthrough",
                 "-c:v", "libx264", "-preset", "ultrafast", "-qp", "18", "-threads", std::to_string(kEncoderThreads),
                 "-x264-params", "sync-lookahead=0",
-                "-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-c:a", "aac", "-b:a", "160k", "-ar", "48000", "-f",
-                container, "file:" + temporary_},
+                "-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-c:a", "aac", "-b:a", "160k", "-ar", "48000", "-fflags",
+                "+bitexact", "-f", container, "file:" + temporary_},
                error)) {
         std::remove(temporary_.c_str());
         return false;

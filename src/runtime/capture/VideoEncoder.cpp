@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 #include "runtime/capture/LittleEndian.h"
@@ -159,8 +160,10 @@ bool VideoEncoder::spawn(const std::vector<std::string>& args, std::string& erro
         error = "cannot start " + program_ + ": " + std::strerror(status);
         return false;
     }
-    for (const int fd : {pictureFd_, soundFd_}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-    for (const int fd : {pictureFd_, soundFd_}) ::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
+    for (const int fd : {pictureFd_, soundFd_}) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
+    }
     return true;
 }
 
@@ -234,25 +237,33 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
     ::close(probe);
     // A dead encoder shows up as a failed write, not as the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
-    // Each frame that was not sent repeats the one before it: exactly 70 a second (the fps
-    // filter, which ends with the last frame; ffmpeg's own repeating guesses how long the last
-    // one lasts from the gaps before it). Constant
-    // quality instead of constant rate factor: x264 then makes no half-size copy of each frame
-    // to weigh it, and spends next to nothing on a frame that repeats the one before. The
-    // colours were made with BT.601's matrix, and players are told so. Without bitexact the
-    // Matroska muxer gives each file a random identifier. "file:" keeps any name, even one like
-    // "-x" or "pipe:1", a plain file name.
     const std::string fps = std::to_string(kFramesPerSecond);
     const char* samples = std::endian::native == std::endian::little ? "s16le" : "s16be";
-    if (!spawn({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-thread_queue_size", "4", "-probesize", "32",
-                "-analyzeduration", "0", "-f", "ivf", "-c:v", "rawvideo", "-i", "pipe:0", "-probesize", "32",
-                "-analyzeduration", "0", "-f", samples, "-ar", std::to_string(audioRateHz), "-ac", "1", "-i",
-                "pipe:" + std::to_string(kSoundDescriptor), "-map", "0:v", "-map", "1:a", "-filter_threads", "1", "-vf", "fps=" + fps, "-fps_mode", "passthrough",
-                "-c:v", "libx264", "-preset", "ultrafast", "-qp", "18", "-threads", std::to_string(kEncoderThreads),
-                "-x264-params", "sync-lookahead=0",
-                "-pix_fmt", "yuv420p", "-colorspace", "smpte170m", "-c:a", "aac", "-b:a", "160k", "-ar", "48000", "-fflags",
-                "+bitexact", "-f", container, "file:" + temporary_},
-               error)) {
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
+    // Each input from its first packet on: ffmpeg would otherwise read seconds of one before it
+    // opens the other, which the recorder may be waiting to write.
+    const auto input = [&args](std::initializer_list<std::string> options) {
+        args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0"});
+        args.insert(args.end(), options);
+    };
+    // Frames read but not yet encoded, 1 MB each: with fewer, ffmpeg runs dry whenever the
+    // recorder's thread is a little late, and then sleeps 10 ms before it looks again.
+    input({"-thread_queue_size", "3", "-f", "ivf", "-c:v", "rawvideo", "-i", "pipe:0"});
+    input({"-f", samples, "-ar", std::to_string(audioRateHz), "-ac", "1", "-i", "pipe:" + std::to_string(kSoundDescriptor)});
+    // Each frame that was not sent repeats the one before: exactly 70 a second. The fps filter
+    // ends with the last frame; ffmpeg's own repeating guesses how long the last one lasts from
+    // the gaps before it. Constant quality instead of constant rate factor: x264 then makes no
+    // half-size copy of each frame to weigh it. The colours were made with BT.601's matrix, and
+    // players are told so.
+    args.insert(args.end(), {"-map", "0:v", "-filter_threads", "1", "-vf", "fps=" + fps, "-fps_mode", "passthrough",
+                             "-c:v", "libx264", "-preset", "ultrafast", "-qp", "18", "-threads",
+                             std::to_string(kEncoderThreads), "-x264-params", "sync-lookahead=0", "-pix_fmt",
+                             "yuv420p", "-colorspace", "smpte170m"});
+    args.insert(args.end(), {"-map", "1:a", "-c:a", "aac", "-b:a", "160k", "-ar", "48000"});
+    // Without bitexact the Matroska muxer gives each file a random identifier. "file:" keeps any
+    // name, even one like "-x" or "pipe:1", a plain file name.
+    args.insert(args.end(), {"-fflags", "+bitexact", "-f", container, "file:" + temporary_});
+    if (!spawn(args, error)) {
         std::remove(temporary_.c_str());
         return false;
     }

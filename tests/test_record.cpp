@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "runtime/capture/CaptureNumbering.h"
+#include "runtime/capture/VideoEncoder.h"
+#include "runtime/display/Scaler.h"
 #include "support/Process.h"
 
 using testing_support::readFile;
@@ -16,6 +20,14 @@ std::string probe(const std::string& file, const std::string& entries) {
     return testing_support::runProgram(
                {"ffprobe", "-v", "error", "-show_entries", entries, "-of", "default=noprint_wrappers=1", file})
         .out;
+}
+
+// A picture file or one frame of a video, decoded by ffmpeg to 8-bit RGB.
+pc::Image decoded(const std::string& file, int width, int height, int frame = 0) {
+    const auto run = testing_support::runProgram({"ffmpeg", "-v", "error", "-i", file, "-vf",
+                                                  "select=eq(n\\," + std::to_string(frame) + ")", "-frames:v", "1", "-f",
+                                                  "rawvideo", "-pix_fmt", "rgb24", "pipe:1"});
+    return {width, height, std::vector<std::uint8_t>(run.out.begin(), run.out.end())};
 }
 
 }  // namespace
@@ -43,6 +55,66 @@ TEST(Record, HeadlessVideoHasSeventyFramesASecondAndSound) {
     int files = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.dir())) files += entry.path().filename().string()[0] == '.';
     EXPECT_EQ(files, 0);
+}
+
+// The same options give the same file, byte for byte.
+TEST(Record, HeadlessVideoIsTheSameEveryRun) {
+    TempDir dir;
+    for (const char* name : {"a.mkv", "b.mkv"}) {
+        const auto run = testing_support::runLoader({"--headless", "--keys", "500:space", "--max-ms", "1500", "--record", dir.path(name)});
+        ASSERT_EQ(run.exitCode, 124) << run.err;
+    }
+    const std::string first = readFile(dir.path("a.mkv"));
+    EXPECT_FALSE(first.empty());
+    EXPECT_TRUE(first == readFile(dir.path("b.mkv")));
+}
+
+// A frame of the video is the picture the window shows at 4:3, to within what H.264 at high
+// quality changes: the warning's text where the PC puts it, in its own grey. The cursor's cell may
+// blink differently.
+TEST(Record, AFrameIsThePictureTheWindowShows) {
+    TempDir dir;
+    const auto run = testing_support::runLoader({"--headless", "--keys", "3000:space", "--max-ms", "2000", "--snap",
+                                                 "1500:" + dir.path("warning.png"), "--record", dir.path("show.mp4")});
+    ASSERT_EQ(run.exitCode, 124) << run.err;
+    const pc::Image expected = rt::fourByThreePicture(decoded(dir.path("warning.png"), 720, 400));
+    const pc::Image frame = decoded(dir.path("show.mp4"), 960, 720, 1500 * 70 / 1000);
+    ASSERT_EQ(frame.rgb.size(), expected.rgb.size());
+    std::size_t far = 0;
+    std::size_t lit = 0;
+    for (std::size_t i = 0; i < frame.rgb.size(); ++i) {
+        far += std::abs(frame.rgb[i] - expected.rgb[i]) > 40;
+        lit += expected.rgb[i] > 100;
+    }
+    EXPECT_GT(lit, frame.rgb.size() / 50) << "the warning's text is there to compare";
+    EXPECT_LT(far, frame.rgb.size() / 500);
+}
+
+// ffmpeg takes the sound and the frames in time order, so a picture that does not change for
+// longer than the sound pipe holds must still reach it, or both ends wait for each other.
+TEST(VideoEncoder, APictureThatNeverChangesIsRecordedToTheEnd) {
+    TempDir dir;
+    constexpr int kFrames = 15 * host::VideoEncoder::kFramesPerSecond;
+    constexpr int kRateHz = 49716;
+    host::VideoEncoder encoder;
+    std::string error;
+    ASSERT_TRUE(encoder.start(dir.path("still.mkv"), kRateHz, error)) << error;
+    const auto still = std::make_shared<const pc::Image>(
+        pc::Image{320, 200, std::vector<std::uint8_t>(320 * 200 * 3, 0x55)});
+    for (int frame = 0; frame < kFrames; ++frame) {
+        const int samples = (frame + 1) * kRateHz / host::VideoEncoder::kFramesPerSecond -
+                            frame * kRateHz / host::VideoEncoder::kFramesPerSecond;
+        encoder.addFrame(still, std::vector<std::int16_t>(static_cast<std::size_t>(samples), 1000));
+    }
+    encoder.close();
+    ASSERT_TRUE(encoder.wait(error)) << error;
+    const std::string streams = testing_support::runProgram({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                                                             "stream=codec_type,nb_read_frames", "-of",
+                                                             "default=noprint_wrappers=1", dir.path("still.mkv")})
+                                    .out;
+    EXPECT_NE(streams.find("codec_type=video\nnb_read_frames=" + std::to_string(kFrames)), std::string::npos) << streams;
+    const double seconds = std::stod(probe(dir.path("still.mkv"), "format=duration").substr(std::string("duration=").size()));
+    EXPECT_NEAR(seconds, 15.0, 0.05);
 }
 
 TEST(Record, ProblemsAreReportedBeforeTheShow) {

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "runtime/capture/LittleEndian.h"
+
 namespace rt {
 namespace {
 
@@ -17,15 +19,9 @@ constexpr std::uint8_t kShortDelayMark = 0xFE;
 constexpr std::uint64_t kLongestStepMs = 250;
 constexpr std::size_t kSpillChunkBytes = 64 * 1024;
 
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) { host::appendLittleEndian(out, v, 2); }
 
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    put16(out, static_cast<std::uint16_t>(v));
-    put16(out, static_cast<std::uint16_t>(v >> 16));
-}
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) { host::appendLittleEndian(out, v, 4); }
 
 }  // namespace
 

@@ -8,12 +8,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 
+#include "runtime/capture/LittleEndian.h"
 #include "runtime/capture/OutputFile.h"
 #include "runtime/capture/ProgressWatch.h"
 #include "runtime/dos/StopRequest.h"
@@ -23,10 +28,58 @@ extern char** environ;
 namespace host {
 namespace {
 
-// The show stops at this many frames ahead of the encoder (pictures are shared, so this is cheap).
+// The show stops at this many frames ahead of the encoder, or at this many bytes of pictures not
+// yet sent: a frame that shows the same picture as the one before costs only its sound.
 constexpr std::size_t kMostQueuedFrames = 64;
+constexpr std::size_t kMostQueuedPictureBytes = 512 << 10;
+// x264's frame threads, a fixed number so that a run gives the same bytes on any machine. Each
+// holds frames of its own, about 4 MB: three keep the whole recording under 100 MB, and more
+// are no faster on a busy machine.
+constexpr int kEncoderThreads = 3;
+// Where ffmpeg reads the sound.
+constexpr int kSoundDescriptor = 3;
+// Room for a whole frame in the pipe (one write a frame, and ffmpeg woken once for it), and for
+// seconds of sound.
+constexpr int kPipeBytes = 1 << 20;
+// ffmpeg takes its inputs in time order: it waits for the next frame before it reads sound from
+// beyond it, while the sound pipe holds only so much. So the picture goes again after half a
+// second unchanged.
+constexpr std::uint64_t kMostFramesUnsent = 35;
+// IVF: a 32-byte header, then each frame as its size, its number and its bytes; I420 is 4:2:0
+// in three planes, Y, Cb, Cr.
+constexpr std::string_view kIvfSignature = "DKIF";
+constexpr std::string_view kPlanar420 = "I420";
+constexpr std::size_t kIvfHeaderBytes = 32;
+constexpr std::size_t kIvfFrameHeaderBytes = 12;
 // Waiting on ffmpeg, the encoder looks this often whether it is stuck.
 constexpr int kLookMs = 50;
+
+void appendText(std::vector<std::uint8_t>& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+
+std::vector<std::uint8_t> ivfHeader(int width, int height, int framesPerSecond) {
+    std::vector<std::uint8_t> header;
+    appendText(header, kIvfSignature);
+    appendLittleEndian(header, 0, 2);  // version
+    appendLittleEndian(header, kIvfHeaderBytes, 2);
+    appendText(header, kPlanar420);
+    appendLittleEndian(header, static_cast<std::uint64_t>(width), 2);
+    appendLittleEndian(header, static_cast<std::uint64_t>(height), 2);
+    // Times count frames: the time base is 1/framesPerSecond, its denominator first.
+    appendLittleEndian(header, static_cast<std::uint64_t>(framesPerSecond), 4);
+    appendLittleEndian(header, 1, 4);
+    appendLittleEndian(header, 0, 4);  // the number of frames, not known while streaming
+    appendLittleEndian(header, 0, 4);
+    return header;
+}
+
+// A pipe's reading end above the descriptors ffmpeg is given, so that putting one in place
+// cannot close the other.
+int aboveGiven(int fd) {
+    if (fd > kSoundDescriptor) return fd;
+    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kSoundDescriptor + 1);
+    ::close(fd);
+    return moved;
+}
 
 bool endsWith(const std::string& text, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
@@ -66,41 +119,50 @@ VideoEncoder::~VideoEncoder() {
     wait(ignored);
 }
 
-bool VideoEncoder::spawn(const std::vector<std::string>& args, bool picturesOnStdin, std::string& error) {
+bool VideoEncoder::spawn(const std::vector<std::string>& args, std::string& error) {
     int picturePipe[2] = {-1, -1};
-    if (picturesOnStdin && ::pipe2(picturePipe, O_CLOEXEC) != 0) {
+    int soundPipe[2] = {-1, -1};
+    if (::pipe2(picturePipe, O_CLOEXEC) != 0 || ::pipe2(soundPipe, O_CLOEXEC) != 0) {
         error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
+        for (const int fd : {picturePipe[0], picturePipe[1]}) {
+            if (fd >= 0) ::close(fd);
+        }
         return false;
     }
+    picturePipe[0] = aboveGiven(picturePipe[0]);
+    soundPipe[0] = aboveGiven(soundPipe[0]);
     std::vector<char*> argv;
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    if (picturesOnStdin) {
-        posix_spawn_file_actions_adddup2(&actions, picturePipe[0], 0);
-    } else {
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    }
+    posix_spawn_file_actions_adddup2(&actions, picturePipe[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, soundPipe[0], kSoundDescriptor);
     // A group of its own: Ctrl+C at the terminal stops the show, which then finishes the
     // video, instead of killing the encoder under it.
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
-    const int status = ::posix_spawn(&child_, program_.c_str(), &actions, &attributes, argv.data(), environ);
+    const int status = picturePipe[0] < 0 || soundPipe[0] < 0
+                           ? EMFILE
+                           : ::posix_spawn(&child_, program_.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
-    if (picturesOnStdin) ::close(picturePipe[0]);
+    for (const int fd : {picturePipe[0], soundPipe[0]}) {
+        if (fd >= 0) ::close(fd);
+    }
+    pictureFd_ = picturePipe[1];
+    soundFd_ = soundPipe[1];
     if (status != 0) {
-        if (picturesOnStdin) ::close(picturePipe[1]);
+        closePipes();
         child_ = -1;
         error = "cannot start " + program_ + ": " + std::strerror(status);
         return false;
     }
-    if (picturesOnStdin) {
-        pictureFd_ = picturePipe[1];
-        ::fcntl(pictureFd_, F_SETFL, ::fcntl(pictureFd_, F_GETFL) | O_NONBLOCK);
+    for (const int fd : {pictureFd_, soundFd_}) {
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+        ::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
     }
     return true;
 }
@@ -139,38 +201,18 @@ void VideoEncoder::stopChild() {
     changed_.notify_all();
 }
 
-void VideoEncoder::removeTemporaries() {
-    for (const std::string& segment : segments_) std::remove(segment.c_str());
-    for (const std::string* file : {&segmentList_, &soundFile_, &temporary_}) {
-        if (!file->empty()) std::remove(file->c_str());
+void VideoEncoder::closePipes() {
+    for (int* fd : {&pictureFd_, &soundFd_}) {
+        if (*fd >= 0) ::close(*fd);
+        *fd = -1;
     }
 }
 
-bool VideoEncoder::startSegment(int width, int height, std::string& error) {
-    const std::string segment = stem_ + "-pictures" + std::to_string(segments_.size() + 1) + ".mkv";
-    segments_.push_back(segment);
-    segmentWidth_ = width;
-    segmentHeight_ = height;
-    // Sharp scaling, as the window's: the largest whole factor, then smoothed to 4:3.
-    const int factor = std::max(1, std::min(kWidth / width, kHeight / height));
-    const std::string scale = "scale=" + std::to_string(width * factor) + ":" + std::to_string(height * factor) +
-                              ":flags=neighbor,scale=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) +
-                              ":flags=bilinear";
-    const std::string size = std::to_string(width) + "x" + std::to_string(height);
-    const std::string fps = std::to_string(kFramesPerSecond);
-    // "file:" keeps any name, even one like "-x" or "pipe:1", a plain file name.
-    return spawn({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt",
-                  "rgb24", "-video_size", size, "-framerate", fps, "-i", "pipe:0", "-vf", scale, "-c:v", "libx264",
-                  "-preset", "superfast", "-crf", "18", "-pix_fmt", "yuv420p", "-r", fps, "-f", "matroska",
-                  "file:" + segment},
-                 true, error);
-}
-
-bool VideoEncoder::endSegment() {
-    if (pictureFd_ >= 0) ::close(pictureFd_);
-    pictureFd_ = -1;
-    segmentWidth_ = segmentHeight_ = 0;
-    return child_ <= 0 || waitForChild();
+void VideoEncoder::fail(const std::string& message) {
+    std::lock_guard lock(mutex_);
+    failed_ = true;
+    if (error_.empty()) error_ = message;
+    changed_.notify_all();
 }
 
 bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& error) {
@@ -181,23 +223,59 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
     }
     if (!findFfmpeg(program_, error)) return false;
     path_ = path;
-    audioRateHz_ = audioRateHz;
     const auto slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     static int sessions = 0;
-    stem_ = dir + "." + base + ".part" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
-    temporary_ = stem_;
-    soundFile_ = stem_ + "-sound.raw";
-    // Fail here, before the show, when the folder cannot take the files.
-    sound_ = std::fopen(soundFile_.c_str(), "wb");
-    if (sound_ == nullptr) {
+    temporary_ = dir + "." + base + ".part" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
+    // Fail here, before the show, when the folder cannot take the file.
+    const int probe = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (probe < 0) {
         error = "cannot write " + shownName(path) + ": " + std::strerror(errno);
         return false;
     }
+    ::close(probe);
     // A dead encoder shows up as a failed write, not as the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
-
+    const std::string fps = std::to_string(kFramesPerSecond);
+    const char* samples = std::endian::native == std::endian::little ? "s16le" : "s16be";
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
+    // Each input from its first packet on: ffmpeg would otherwise read seconds of one before it
+    // opens the other, which the recorder may be waiting to write.
+    const auto input = [&args](std::initializer_list<std::string> options) {
+        args.insert(args.end(), {"-probesize", "32", "-analyzeduration", "0"});
+        args.insert(args.end(), options);
+    };
+    // Frames read but not yet encoded, 1 MB each: with fewer, ffmpeg runs dry whenever the
+    // recorder's thread is a little late, and then sleeps 10 ms before it looks again.
+    input({"-thread_queue_size", "3", "-f", "ivf", "-c:v", "rawvideo", "-i", "pipe:0"});
+    input({"-f", samples, "-ar", std::to_string(audioRateHz), "-ac", "1", "-i", "pipe:" + std::to_string(kSoundDescriptor)});
+    // Each frame that was not sent repeats the one before: exactly 70 a second. The fps filter
+    // ends with the last frame; ffmpeg's own repeating guesses how long the last one lasts from
+    // the gaps before it. Constant quality instead of constant rate factor: x264 then makes no
+    // half-size copy of each frame to weigh it. The colours were made with BT.601's matrix, and
+    // players are told so.
+    args.insert(args.end(), {"-map", "0:v", "-filter_threads", "1", "-vf", "fps=" + fps, "-fps_mode", "passthrough",
+                             "-c:v", "libx264", "-preset", "ultrafast", "-qp", "18", "-threads",
+                             std::to_string(kEncoderThreads), "-x264-params", "sync-lookahead=0", "-pix_fmt",
+                             "yuv420p", "-colorspace", "smpte170m"});
+    args.insert(args.end(), {"-map", "1:a", "-c:a", "aac", "-b:a", "160k", "-ar", "48000"});
+    // Without bitexact the Matroska muxer gives each file a random identifier. "file:" keeps any
+    // name, even one like "-x" or "pipe:1", a plain file name.
+    args.insert(args.end(), {"-fflags", "+bitexact", "-f", container, "file:" + temporary_});
+    if (!spawn(args, error)) {
+        std::remove(temporary_.c_str());
+        return false;
+    }
+    // Into an empty pipe: it does not wait.
+    const std::vector<std::uint8_t> header = ivfHeader(kWidth, kHeight, kFramesPerSecond);
+    if (!writeAll(pictureFd_, header.data(), header.size())) {
+        stopChild();
+        closePipes();
+        std::remove(temporary_.c_str());
+        error = "ffmpeg did not take the video for " + shownName(path);
+        return false;
+    }
     worker_ = std::thread([this] { run(); });
     return true;
 }
@@ -205,11 +283,16 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
 void VideoEncoder::addFrame(std::shared_ptr<const pc::Image> picture, std::vector<std::int16_t> sound) {
     std::unique_lock lock(mutex_);
     if (closing_ || !worker_.joinable()) return;
+    const auto full = [this] {
+        return queue_.size() >= kMostQueuedFrames || queuedPictureBytes_ >= kMostQueuedPictureBytes;
+    };
     // The encoder gives up on a stuck ffmpeg by itself; a stop request does not wait for that.
-    while (queue_.size() >= kMostQueuedFrames && !failed_ && !rt::stopRequested()) {
-        changed_.wait_for(lock, std::chrono::milliseconds(kLookMs));
+    while (full() && !failed_ && !rt::stopRequested()) changed_.wait_for(lock, std::chrono::milliseconds(kLookMs));
+    if (failed_ || full()) return;
+    if (picture && picture.get() != lastQueued_) {
+        queuedPictureBytes_ += picture->rgb.size();
+        lastQueued_ = picture.get();
     }
-    if (failed_ || queue_.size() >= kMostQueuedFrames) return;
     queue_.push_back({std::move(picture), std::move(sound)});
     changed_.notify_all();
 }
@@ -226,14 +309,33 @@ bool VideoEncoder::wait(std::string& error) {
     return done_ && error_.empty();
 }
 
-bool VideoEncoder::writePicture(const std::uint8_t* picture, std::size_t bytes) {
+bool VideoEncoder::addPicture(const std::shared_ptr<const pc::Image>& picture) {
+    const std::uint64_t frame = frames_++;
+    // The recorder makes a new picture only when the display changed.
+    if (picture == written_ && frame - writtenFrame_ < kMostFramesUnsent) return true;
+    frame_.update(picture);
+    written_ = picture;
+    writtenFrame_ = frame;
+    return writeFrame(frame);
+}
+
+bool VideoEncoder::writeFrame(std::uint64_t frame) {
+    const std::vector<std::uint8_t>& planes = frame_.planes();
+    std::array<std::uint8_t, kIvfFrameHeaderBytes> header{};
+    storeLittleEndian(header.data(), planes.size(), 4);
+    storeLittleEndian(header.data() + 4, frame, 8);
+    return writeAll(pictureFd_, header.data(), header.size()) && writeAll(pictureFd_, planes.data(), planes.size());
+}
+
+bool VideoEncoder::writeAll(int fd, const std::uint8_t* bytes, std::size_t count) {
+    if (child_ <= 0) return false;
     ProgressWatch watch(child_);
-    while (bytes > 0) {
-        const ssize_t n = ::write(pictureFd_, picture, bytes);
+    while (count > 0) {
+        const ssize_t n = ::write(fd, bytes, count);
         if (n > 0) {
             watch.progressed();
-            picture += n;
-            bytes -= static_cast<std::size_t>(n);
+            bytes += n;
+            count -= static_cast<std::size_t>(n);
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
@@ -242,58 +344,34 @@ bool VideoEncoder::writePicture(const std::uint8_t* picture, std::size_t bytes) 
             stopChild();
             return false;
         }
-        pollfd ready{pictureFd_, POLLOUT, 0};
+        pollfd ready{fd, POLLOUT, 0};
         ::poll(&ready, 1, kLookMs);
     }
     return true;
 }
 
-bool VideoEncoder::writeSound(const std::vector<std::int16_t>& sound) {
-    return sound.empty() || std::fwrite(sound.data(), sizeof(std::int16_t), sound.size(), sound_) == sound.size();
-}
-
-void VideoEncoder::finishProcess() {
-    bool ok = endSegment() && !segments_.empty();
-    if (sound_ != nullptr && std::fclose(sound_) != 0) ok = false;
-    sound_ = nullptr;
-    std::string error;
+void VideoEncoder::finish() {
+    bool ok = false;
     {
         std::lock_guard lock(mutex_);
-        ok = ok && !failed_;
+        ok = !failed_ && written_ != nullptr;
     }
-    // The pictures are complete: the sound joins them, the pictures copied as they are, one
-    // piece after the other when the picture changed size (text mode and graphics).
-    if (ok) {
-        segmentList_ = stem_ + "-pictures.txt";
-        std::FILE* list = std::fopen(segmentList_.c_str(), "w");
-        for (const std::string& segment : segments_) {
-            const auto slash = segment.rfind('/');
-            if (list != nullptr) std::fprintf(list, "file '%s'\n", segment.substr(slash + 1).c_str());
-        }
-        ok = list != nullptr && std::fclose(list) == 0;
-    }
-    if (ok) {
-        const std::string rate = std::to_string(audioRateHz_);
-        ok = spawn({"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-f", "concat", "-safe", "0",
-                    "-i", "file:" + segmentList_, "-f", "s16le", "-ar", rate, "-ac", "1", "-i", "file:" + soundFile_,
-                    "-map", "0:v", "-map", "1:a", "-c:v", "copy", "-c:a", "aac", "-b:a", "160k", "-ar", "48000", "-f",
-                    containerFor(path_), "file:" + temporary_},
-                   false, error) &&
-             waitForChild();
-    }
+    // ffmpeg ends the video with the last frame it was given: the last picture once more as
+    // the last frame, when the frames since it were not sent.
+    if (ok && writtenFrame_ + 1 < frames_) ok = writeFrame(frames_ - 1);
+    closePipes();
+    const bool ended = child_ > 0 && waitForChild();
     std::lock_guard lock(mutex_);
-    if (!ok) {
-        if (error_.empty()) error_ = error.empty() ? "ffmpeg could not write " + path_ : error;
-        removeTemporaries();
+    if (!ok || !ended || failed_) {
+        if (error_.empty()) error_ = "ffmpeg could not write " + shownName(path_);
+        std::remove(temporary_.c_str());
         return;
     }
     if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
         error_ = "cannot write " + shownName(path_) + ": " + std::strerror(errno);
-        removeTemporaries();
+        std::remove(temporary_.c_str());
         return;
     }
-    temporary_.clear();
-    removeTemporaries();
     done_ = true;
 }
 
@@ -306,32 +384,19 @@ void VideoEncoder::run() {
             if (queue_.empty()) break;
             next = std::move(queue_.front());
             queue_.pop_front();
+            if (next.picture && next.picture.get() != lastTaken_) {
+                queuedPictureBytes_ -= next.picture->rgb.size();
+                lastTaken_ = next.picture.get();
+            }
             changed_.notify_all();
             if (failed_) continue;
         }
-        // ffmpeg gets the PC's own picture and scales it: a tenth of the bytes through the pipe.
-        // A picture of another size (the mode changed) starts a piece of its own.
-        bool ok = writeSound(next.sound);
-        if (ok && next.picture) {
-            const pc::Image& picture = *next.picture;
-            std::string error;
-            if (picture.width != segmentWidth_ || picture.height != segmentHeight_) {
-                ok = endSegment() && startSegment(picture.width, picture.height, error);
-            }
-            ok = ok && writePicture(picture.rgb.data(), picture.rgb.size());
-            if (!ok && !error.empty()) {
-                std::lock_guard lock(mutex_);
-                if (error_.empty()) error_ = error;
-            }
-        }
-        if (!ok) {
-            std::lock_guard lock(mutex_);
-            failed_ = true;
-            if (error_.empty()) error_ = "ffmpeg stopped taking the video for " + shownName(path_);
-            changed_.notify_all();
-        }
+        const auto* sound = reinterpret_cast<const std::uint8_t*>(next.sound.data());
+        bool ok = writeAll(soundFd_, sound, next.sound.size() * sizeof(std::int16_t));
+        if (ok && next.picture) ok = addPicture(next.picture);
+        if (!ok) fail("ffmpeg stopped taking the video for " + shownName(path_));
     }
-    finishProcess();
+    finish();
 }
 
 }  // namespace host

@@ -12,25 +12,27 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/capture/VideoFrame.h"
 #include "runtime/display/VgaOutput.h"
 
 namespace host {
 
 // Turns pictures and sound into a video file with Debian's ffmpeg: 960x720
 // (the 4:3 picture, sharp scaling), exactly 70 frames a second, H.264 and AAC
-// in .mp4 or .mkv. ffmpeg runs without a shell, reads the PC's own pictures
-// (320x200 or 720x400) on its standard input and scales them, one piece of video
-// for each picture size; the sound goes to a file beside them and is put together
-// with the pieces once they are complete (one pipe: ffmpeg cannot stop reading one
-// input while it waits for the other). A thread of its own writes, so the show
-// waits only when it is far ahead.
+// in .mp4 or .mkv. One ffmpeg, started without a shell, takes both through
+// pipes of their own: the frames on its standard input, already scaled and in
+// 4:2:0 (ffmpeg's one thread for everything but x264 would spend more on the
+// scaling than x264 does on the encoding), and the sound on descriptor 3. Only
+// a frame whose picture changed goes through the pipe, stamped with its number
+// (IVF); ffmpeg repeats it until the next. A thread of its own writes, so the
+// show waits only when it is far ahead.
 class VideoEncoder {
 public:
     static constexpr int kWidth = 960;
     static constexpr int kHeight = 720;
     static constexpr int kFramesPerSecond = 70;
 
-    VideoEncoder() = default;
+    VideoEncoder() : frame_(kWidth, kHeight) {}
     ~VideoEncoder();
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
@@ -56,34 +58,36 @@ private:
         std::vector<std::int16_t> sound;
     };
     void run();
-    bool writePicture(const std::uint8_t* picture, std::size_t bytes);
-    bool writeSound(const std::vector<std::int16_t>& sound);
-    void finishProcess();
-    bool startSegment(int width, int height, std::string& error);
-    bool endSegment();
-    bool spawn(const std::vector<std::string>& args, bool picturesOnStdin, std::string& error);
+    bool addPicture(const std::shared_ptr<const pc::Image>& picture);
+    bool writeFrame(std::uint64_t frame);
+    bool writeAll(int fd, const std::uint8_t* bytes, std::size_t count);
+    void finish();
+    bool spawn(const std::vector<std::string>& args, std::string& error);
     // Waits for ffmpeg to end, and stops it once it is stuck: false unless it ended well.
     bool waitForChild();
     void stopChild();
-    void removeTemporaries();
+    void closePipes();
+    void fail(const std::string& message);
 
     std::string path_;
     std::string temporary_;
     std::string program_;
-    std::string stem_;                   // the temporaries' common start
-    std::vector<std::string> segments_;  // the pictures alone, a piece for each picture size
-    std::string segmentList_;            // the pieces in order, for ffmpeg to join
-    int segmentWidth_ = 0;
-    int segmentHeight_ = 0;
-    std::string soundFile_;     // 16-bit mono samples at audioRateHz
-    int audioRateHz_ = 0;
     pid_t child_ = -1;
     int pictureFd_ = -1;
-    std::FILE* sound_ = nullptr;
+    int soundFd_ = -1;
+    VideoFrame frame_;
+    std::uint64_t frames_ = 0;                  // frames so far, sent or not
+    std::shared_ptr<const pc::Image> written_;  // the picture last sent, as frame writtenFrame_
+    std::uint64_t writtenFrame_ = 0;
     std::thread worker_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<Frame> queue_;
+    // The bytes of the pictures queued, each counted once however many frames in a row show it;
+    // the pictures last queued and last taken are only compared, never read.
+    std::size_t queuedPictureBytes_ = 0;
+    const pc::Image* lastQueued_ = nullptr;
+    const pc::Image* lastTaken_ = nullptr;
     bool closing_ = false;
     bool failed_ = false;
     bool done_ = false;

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "runtime/capture/LittleEndian.h"
 #include "runtime/sound/Opl2Chip.h"
 
 namespace rt {
@@ -13,15 +14,9 @@ constexpr std::size_t kHeaderBytes = 44;
 constexpr long kRiffSizeAt = 4;
 constexpr long kDataSizeAt = 40;
 
-void put16(std::uint8_t* at, std::uint16_t v) {
-    at[0] = static_cast<std::uint8_t>(v);
-    at[1] = static_cast<std::uint8_t>(v >> 8);
-}
+void put16(std::uint8_t* at, std::uint16_t v) { host::storeLittleEndian(at, v, 2); }
 
-void put32(std::uint8_t* at, std::uint32_t v) {
-    put16(at, static_cast<std::uint16_t>(v));
-    put16(at + 2, static_cast<std::uint16_t>(v >> 16));
-}
+void put32(std::uint8_t* at, std::uint32_t v) { host::storeLittleEndian(at, v, 4); }
 
 }  // namespace
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace host {
+
+// The fields of the binary formats written here (WAV, DRO, IVF) are little-endian, whatever the machine.
+inline void storeLittleEndian(std::uint8_t* at, std::uint64_t value, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+inline void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint64_t value, std::size_t bytes) {
+    out.resize(out.size() + bytes);
+    storeLittleEndian(out.data() + out.size() - bytes, value, bytes);
+}
+
+}  // namespace host

@@ -311,7 +311,8 @@ bool VideoEncoder::wait(std::string& error) {
 
 bool VideoEncoder::addPicture(const std::shared_ptr<const pc::Image>& picture) {
     const std::uint64_t frame = frames_++;
-    // The recorder makes a new picture only when the display changed.
+    // The recorder makes a new picture only when the display changed; an unchanged one still
+    // goes now and then, for ffmpeg to take the sound beyond it.
     if (picture == written_ && frame - writtenFrame_ < kMostFramesUnsent) return true;
     frame_.update(picture);
     written_ = picture;

@@ -83,23 +83,17 @@ void VideoFrame::convert(rt::Rect area) {
         const std::uint8_t* lower = upper + rowBytes;
         std::uint8_t* lumaUpper = lumaPlane + static_cast<std::size_t>(y) * width_;
         std::uint8_t* lumaLower = lumaUpper + width_;
+        for (int x = x0; x < x1; ++x) lumaUpper[x] = luma(upper[3 * x], upper[3 * x + 1], upper[3 * x + 2]);
+        for (int x = x0; x < x1; ++x) lumaLower[x] = luma(lower[3 * x], lower[3 * x + 1], lower[3 * x + 2]);
         const auto chromaRow = static_cast<std::size_t>(y / 2) * (width_ / 2);
-        for (int x = x0; x < x1; x += 2) {
-            const std::uint8_t* block[] = {upper + x * 3, upper + x * 3 + 3, lower + x * 3, lower + x * 3 + 3};
-            lumaUpper[x] = luma(block[0][0], block[0][1], block[0][2]);
-            lumaUpper[x + 1] = luma(block[1][0], block[1][1], block[1][2]);
-            lumaLower[x] = luma(block[2][0], block[2][1], block[2][2]);
-            lumaLower[x + 1] = luma(block[3][0], block[3][1], block[3][2]);
-            int r = 2;
-            int g = 2;
-            int b = 2;
-            for (const std::uint8_t* pixel : block) {
-                r += pixel[0];
-                g += pixel[1];
-                b += pixel[2];
-            }
-            blueDifferencePlane[chromaRow + x / 2] = blueDifference(r / 4, g / 4, b / 4);
-            redDifferencePlane[chromaRow + x / 2] = redDifference(r / 4, g / 4, b / 4);
+        for (int x = x0 / 2; x < x1 / 2; ++x) {
+            const std::uint8_t* a = upper + 6 * x;
+            const std::uint8_t* b = lower + 6 * x;
+            const int r = (a[0] + a[3] + b[0] + b[3] + 2) / 4;
+            const int g = (a[1] + a[4] + b[1] + b[4] + 2) / 4;
+            const int bl = (a[2] + a[5] + b[2] + b[5] + 2) / 4;
+            blueDifferencePlane[chromaRow + x] = blueDifference(r, g, bl);
+            redDifferencePlane[chromaRow + x] = redDifference(r, g, bl);
         }
     }
 }

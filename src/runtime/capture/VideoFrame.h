@@ -10,8 +10,8 @@
 namespace host {
 
 // A recorded video's picture: the PC's picture at 4:3 as the window shows it (sharp
-// scaling, no scanlines), in the 4:2:0 YCbCr that H.264 takes (ITU-R BT.601, studio
-// range, as ffmpeg makes it from RGB). An update redraws only the rows of the PC's
+// scaling, no scanlines), in the 4:2:0 YCbCr that H.264 takes (ITU-R BT.601 at studio
+// range, the matrix ffmpeg uses for RGB too). An update redraws only the rows of the PC's
 // picture that differ from the one before, and converts only what they reach, so a
 // small change costs little however large the frame.
 class VideoFrame {

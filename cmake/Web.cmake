@@ -49,7 +49,9 @@ add_library(PkgConfig::LIBDEFLATE ALIAS web_deflate)
 
 # The Nuked OPL3 core of adplug, found as <adplug/nukedopl.h> as the installed package has it.
 configure_file(${ADPLUG_SOURCE}/src/nukedopl.h ${CMAKE_BINARY_DIR}/web-include/adplug/nukedopl.h COPYONLY)
-loader_third_party(web_nukedopl ${ADPLUG_SOURCE}/src/nukedopl.c)
+# OplRest.c includes nukedopl.c, seen as a system header: without our warnings.
+add_library(web_nukedopl STATIC ${PROJECT_SOURCE_DIR}/src/runtime/sound/core/OplRest.c)
+target_include_directories(web_nukedopl SYSTEM PRIVATE ${ADPLUG_SOURCE}/src)
 target_include_directories(web_nukedopl SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/web-include)
 add_library(loader_opl_core ALIAS web_nukedopl)
 
@@ -96,8 +98,9 @@ cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL loader_web_targets)
 
 # The audio worklet's chip: the Nuked core alone, a standalone module of a few kilobytes.
 set(page_dir ${PROJECT_SOURCE_DIR}/web/page)
-add_executable(loader_chip ${page_dir}/chip.c ${ADPLUG_SOURCE}/src/nukedopl.c)
-target_include_directories(loader_chip PRIVATE ${CMAKE_BINARY_DIR}/web-include)
+add_executable(loader_chip ${page_dir}/chip.c ${PROJECT_SOURCE_DIR}/src/runtime/sound/core/OplRest.c)
+target_include_directories(loader_chip PRIVATE ${PROJECT_SOURCE_DIR}/src/runtime/sound/core)
+target_include_directories(loader_chip SYSTEM PRIVATE ${ADPLUG_SOURCE}/src ${CMAKE_BINARY_DIR}/web-include)
 set_target_properties(loader_chip PROPERTIES SUFFIX .wasm)
 target_compile_options(loader_chip PRIVATE -O2)
 target_link_options(loader_chip PRIVATE -O2 -sSTANDALONE_WASM=1 --no-entry -sINITIAL_MEMORY=1MB -sTOTAL_STACK=64KB)

@@ -38,11 +38,15 @@ public:
 
     void reset() { reset_(chip_.get(), rt::kOplSampleRateHz); }
     void writeRegister(std::uint8_t reg, std::uint8_t value) { writeReg_(chip_.get(), reg, value); }
+    // The OPL3's second bank too (reg 100h-1FFh), which the program's chip never writes.
+    void writeRegisterOfEitherBank(std::uint16_t reg, std::uint8_t value) { writeReg_(chip_.get(), reg, value); }
     std::int16_t generateSample() {
         Bit16s frame[2] = {0, 0};
-        generate_(chip_.get(), frame);
+        generateFrame(frame);
         return frame[0];
     }
+    // Both of the core's outputs.
+    void generateFrame(Bit16s* frame) { generate_(chip_.get(), frame); }
 
 private:
     template <class Function>

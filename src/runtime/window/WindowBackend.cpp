@@ -65,8 +65,8 @@ bool WindowBackend::pumpDue(std::uint64_t monoUs) const {
     return monoUs - input_->lastPumpUs() >= kPumpIntervalUs || monoUs >= urgentUs_;
 }
 
-void WindowBackend::pump(pc::Pc& pc, std::uint64_t monoUs) {
-    input_->pump(pc, monoUs);
+void WindowBackend::pump(pc::Pc& pc, std::uint64_t monoUs, bool readDisplay) {
+    input_->pump(pc, monoUs, readDisplay);
     urgentUs_ = nextWakeUs(monotonicUs(), false);
 }
 
@@ -117,7 +117,8 @@ void WindowBackend::waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) {
 bool WindowBackend::waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScriptedUs) {
     if (stopRequested()) throw ProgramExit{kExitBreak};
     std::uint64_t mono = monotonicUs();
-    pump(pc, mono);
+    // Read as often as the show's own calls read it: each read of the display costs a few system calls.
+    if (pumpDue(mono)) pump(pc, mono);
     if (!pc.keyboard.empty()) return true;
     // The show cannot draw while it waits here: once shown, the picture changes only by
     // blinking. Shown now, even a little before the frame is due, it needs no wake-up of its own.
@@ -132,6 +133,8 @@ bool WindowBackend::waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScri
     if (wake > mono) {
         const auto timeoutMs = static_cast<int>((wake - mono + 999) / 1000);
         SDL_WaitEventTimeout(nullptr, timeoutMs);
+        // SDL read the display as the wait ended: its events are taken without reading it again.
+        pump(pc, monotonicUs(), false);
     }
     pacing_->waitEnded(monotonicUs());
     return true;

@@ -46,7 +46,7 @@ public:
 private:
     explicit WindowBackend(std::unique_ptr<SdlWindow> window);
 
-    void pump(pc::Pc& pc, std::uint64_t monoUs);
+    void pump(pc::Pc& pc, std::uint64_t monoUs, bool readDisplay = true);
     // Only events change what nextWakeUs(.., false) says, so it is noted at each pump.
     bool pumpDue(std::uint64_t monoUs) const;
     // The next moment the window has something to do; forFrame: a picture may be waiting to be shown.

@@ -98,11 +98,11 @@ void WindowInput::handle(pc::Pc& pc, const SDL_Event& event) {
     }
 }
 
-void WindowInput::pump(pc::Pc& pc, std::uint64_t monoUs) {
+void WindowInput::pump(pc::Pc& pc, std::uint64_t monoUs, bool readDisplay) {
     lastPumpUs_ = monoUs;
     // One read of the display connection, then the events it brought: polling for each
     // event would read the connection again every time.
-    SDL_PumpEvents();
+    if (readDisplay) SDL_PumpEvents();
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(pc, event);
     for (int due = typematic_.take(monoUs); due > 0; --due) {

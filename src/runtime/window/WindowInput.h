@@ -23,7 +23,9 @@ public:
 
     void setCommands(HostCommands* commands) { commands_ = commands; }
     // One look at the host's events and what they bring; a Pause key holds here until the next key.
-    void pump(pc::Pc& pc, std::uint64_t monoUs);
+    // readDisplay false: SDL has just read the display connection itself (at the end of a wait for
+    // events), so only the events it brought are taken.
+    void pump(pc::Pc& pc, std::uint64_t monoUs, bool readDisplay = true);
     std::uint64_t lastPumpUs() const { return lastPumpUs_; }
     // When a held key repeats next, on the monotonic clock.
     std::optional<std::uint64_t> nextRepeatUs() const { return typematic_.nextUs(); }

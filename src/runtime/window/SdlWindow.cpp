@@ -143,6 +143,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     setWindowIcon(sdl->window_);
     SDL_SetWindowMinimumSize(sdl->window_, kSmallestWidth, kSmallestHeight);
     watchForLostDisplay(sdl->window_);
+    sdl->displayQueue_ = std::make_unique<DisplayQueue>(sdl->window_);
     sdl->presenter_ = std::make_unique<WindowPresenter>(sdl->window_, options.scaling, options.scanlines);
     sdl->title_ = "loader";
     sdl->windowed_.size = {placement.width, placement.height};

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "runtime/window/DisplayQueue.h"
 #include "runtime/window/WindowOptions.h"
 #include "runtime/window/WindowPresenter.h"
 
@@ -22,6 +23,7 @@ public:
     SdlWindow& operator=(const SdlWindow&) = delete;
 
     WindowPresenter& presenter() { return *presenter_; }
+    DisplayQueue& displayQueue() { return *displayQueue_; }
     void toggleFullscreen();
     // How the user leaves the window, for the next run to start from.
     WindowState state() const;
@@ -38,6 +40,7 @@ private:
 
     SDL_Window* window_ = nullptr;
     std::unique_ptr<WindowPresenter> presenter_;
+    std::unique_ptr<DisplayQueue> displayQueue_;
     bool fullscreen_ = false;
     WindowState windowed_;  // the size and place out of full screen, kept while in it
     std::string title_;

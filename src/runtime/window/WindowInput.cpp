@@ -102,7 +102,13 @@ void WindowInput::pump(pc::Pc& pc, std::uint64_t monoUs, bool readDisplay) {
     lastPumpUs_ = monoUs;
     // One read of the display connection, then the events it brought: polling for each
     // event would read the connection again every time.
-    if (readDisplay) SDL_PumpEvents();
+    DisplayQueue& display = window_.displayQueue();
+    if (!readDisplay) {
+        display.looked(monoUs);
+    } else if (display.mayHaveEvents(monoUs)) {
+        SDL_PumpEvents();
+        display.looked(monoUs);
+    }
     SDL_Event event;
     while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) handle(pc, event);
     for (int due = typematic_.take(monoUs); due > 0; --due) {

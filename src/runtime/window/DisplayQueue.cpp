@@ -1,0 +1,31 @@
+#include "runtime/window/DisplayQueue.h"
+
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
+#include "runtime/window/LostDisplay.h"
+
+namespace rt {
+namespace {
+
+// SDL resets the X screen saver at most every 30 s as it looks at the connection.
+constexpr std::uint64_t kSdlLookIntervalUs = 1'000'000;
+
+}  // namespace
+
+DisplayQueue::DisplayQueue(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        display_ = info.info.x11.display;
+    }
+}
+
+bool DisplayQueue::mayHaveEvents(std::uint64_t monoUs) {
+    if (display_ == nullptr || displayLost() || monoUs - lookedUs_ >= kSdlLookIntervalUs) return true;
+    // Reads what the connection holds into Xlib's queue, where SDL takes its events from, events
+    // that arrived with an earlier reply included.
+    return XEventsQueued(static_cast<Display*>(display_), QueuedAfterReading) > 0;
+}
+
+}  // namespace rt

@@ -6,7 +6,8 @@
 # - SIGINT in the middle of the graphics: the same;
 # - no audio device at all: one warning line, and the show runs (ESC at the warning: 0);
 # - the audio device failing after a second: the show goes on (SIGTERM later: 255);
-# - destroyed by another client, Ctrl+F9, and the X server killed: exit 255, captures whole.
+# - destroyed by another client, Ctrl+F9, and the X server killed: exit 255, captures whole;
+# - the X server gone while the window is taken down after SIGTERM: the program still ends, 255.
 # Usage: window_endings.sh LOADER   (Xvfb picks a display that is free)
 set -euo pipefail
 LOADER=$(realpath "$1")
@@ -148,4 +149,20 @@ XVFB_PID=
 expect_end 255 "losing the X server"
 expect_whole_captures "losing the X server"
 grep -q "the display went away" "$WORK/run/err" || fail "losing the X server: no message"
+
+# SIGTERM at the warning with the X server stopped: the run ends and its window's teardown waits on
+# the server. The server then dies: the wait must end the program, not turn for ever.
+xvfb_start 1024x768x24 || fail "no second X display"
+start
+window >/dev/null
+sleep 0.5
+kill -STOP "$XVFB_PID"
+kill -TERM "$LOADER_PID"
+sleep 1
+kill -KILL "$XVFB_PID"
+{ wait "$XVFB_PID"; } 2>/dev/null || true
+XVFB_PID=
+for _ in $(seq 200); do kill -0 "$LOADER_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$LOADER_PID" 2>/dev/null && fail "losing the X server in the teardown: still running 20 s later"
+expect_end 255 "losing the X server in the teardown"
 echo "ok"

@@ -167,6 +167,7 @@ int Run::play(ShowProgram show) {
     const int code = finish(rt::runShow(*machine_, show));
     rt::setMachine(nullptr);
     keepSettings();
+    if (window_ != nullptr) window_->ending(code);
     return code;
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "runtime/dos/StopRequest.h"
@@ -13,6 +14,7 @@ namespace rt {
 namespace {
 
 std::atomic<bool> lost{false};
+std::atomic<int> exitCodeOnLoss{-1};
 Window ourWindow = 0;
 
 void endRun(const char* why) {
@@ -30,7 +32,13 @@ int onIOError(Display*) { return 0; }
 
 // Returning, instead of the default exit, leaves a connection that refuses every further
 // request; the run then ends at its next runtime call.
-void onIOErrorExit(Display*, void*) { endRun("the display went away"); }
+void onIOErrorExit(Display*, void*) {
+    endRun("the display went away");
+    if (const int code = exitCodeOnLoss.load(); code >= 0) {
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+}
 
 }  // namespace
 
@@ -45,6 +53,8 @@ void watchForLostDisplay(SDL_Window* window) {
     // SDL passes on the X events it does not handle itself, the window's destruction among them.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
+
+void exitOnLostDisplay(int exitCode) { exitCodeOnLoss.store(exitCode); }
 
 bool displayLost() { return lost.load(); }
 

@@ -8,6 +8,10 @@ namespace rt {
 // spot, leaving every capture unfinished. Watched here, either ends the run as closing the
 // window does: a stop request, then the usual clean end with exit code 255.
 void watchForLostDisplay(SDL_Window* window);
+// The run is over with this exit code, its captures complete, and the window is about to be taken
+// down. Should the display go away now, SDL's teardown would wait on it for ever, turning at full
+// speed: the program ends there instead, with this code.
+void exitOnLostDisplay(int exitCode);
 // The window or the whole display is gone: nothing more may be asked of the X server
 // (tearing down the window would wait for an answer that never comes).
 bool displayLost();

@@ -8,6 +8,7 @@
 #include "runtime/dos/ProgramExit.h"
 #include "runtime/dos/StopRequest.h"
 #include "runtime/window/FramePacing.h"
+#include "runtime/window/LostDisplay.h"
 #include "runtime/window/MonotonicClock.h"
 #include "runtime/window/SdlWindow.h"
 #include "runtime/window/WindowInput.h"
@@ -141,5 +142,7 @@ bool WindowBackend::waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScri
 }
 
 void WindowBackend::presentNow(pc::Pc& pc) { pacing_->present(pc, monotonicUs()); }
+
+void WindowBackend::ending(int exitCode) { exitOnLostDisplay(exitCode); }
 
 }  // namespace rt

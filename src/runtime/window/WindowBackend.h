@@ -42,6 +42,8 @@ public:
     WindowState windowState() const;
     const PresentStats& stats() const;
     void printStats() const;
+    // The run ends with this exit code; only the window's teardown is left.
+    void ending(int exitCode);
 
 private:
     explicit WindowBackend(std::unique_ptr<SdlWindow> window);

@@ -30,6 +30,7 @@ void WindowBackend::presentNow(pc::Pc&) { absent(); }
 const PresentStats& WindowBackend::stats() const { absent(); }
 void WindowBackend::printStats() const { absent(); }
 WindowState WindowBackend::windowState() const { absent(); }
+void WindowBackend::ending(int) { absent(); }
 
 std::unique_ptr<AudioOutput> AudioOutput::open(std::string& warning) {
     warning = "no audio device in this program";

@@ -8,7 +8,8 @@
 namespace rt {
 namespace {
 
-// SDL resets the X screen saver at most every 30 s as it looks at the connection.
+// SDL keeps the X screen saver away (every 30 s) only as it looks at the connection itself, so it
+// looks at least this often.
 constexpr std::uint64_t kSdlLookIntervalUs = 1'000'000;
 
 }  // namespace

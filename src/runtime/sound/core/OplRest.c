@@ -14,8 +14,9 @@ enum {
 // The operator slots (0-35, the core's order) of the channels in a set.
 static uint64_t channelSlots(uint32_t channels) {
     uint64_t slots = 0;
-    for (unsigned c = 0; c < kChannels; ++c) {
-        if (channels & (1u << c)) slots |= (1ull << ch_slot[c]) | (1ull << (ch_slot[c] + 3));
+    for (uint32_t m = channels; m; m &= m - 1) {
+        const unsigned first = ch_slot[__builtin_ctz(m)];
+        slots |= (1ull << first) | (1ull << (first + 3));
     }
     return slots;
 }
@@ -61,7 +62,6 @@ static int sameHeld(const Held* a, const Held* b) {
 
 void OplRest_reset(OplRest* rest) {
     rest->running = kEveryChannel;
-    rest->woken = 0;
     rest->restingMix[0] = rest->restingMix[1] = 0;
     rest->restingMixFor = 0;
     rest->whole = 0;
@@ -87,15 +87,25 @@ static uint32_t writtenChannels(const opl3_chip* chip, Bit16u reg) {
     }
 }
 
-void OplRest_written(OplRest* rest, const opl3_chip* chip, Bit16u reg) {
+// The channels a write wakes.
+static uint32_t wake(OplRest* rest, const opl3_chip* chip, Bit16u reg) {
     if (reg & 0x100) {
         rest->whole = 1;
         rest->running = kEveryChannel;
-        return;
+        return kEveryChannel;
     }
-    uint32_t channels = writtenChannels(chip, reg);
+    const uint32_t channels = writtenChannels(chip, reg);
     rest->running |= channels;
-    rest->woken |= channels;
+    return channels;
+}
+
+void OplRest_written(OplRest* rest, const opl3_chip* chip, Bit16u reg) { wake(rest, chip, reg); }
+
+// The steps of a slot's update before its output: feedback, phase, envelope.
+static void advanceSlot(opl3_slot* slot) {
+    OPL3_SlotCalcFB(slot);
+    OPL3_PhaseGenerate(slot);
+    OPL3_EnvelopeCalc(slot);
 }
 
 // The operator steps of OPL3_Generate, for the slots in a set from first to end, in its order.
@@ -133,7 +143,6 @@ void OplRest_generate(OplRest* rest, opl3_chip* chip, Bit16s* buf) {
     const int rhythm = (chip->rhy & 0x20) != 0;
     const uint32_t running = rest->running | (rhythm ? kRhythmChannels : 0);
     const uint64_t slots = channelSlots(running);
-    rest->woken = 0;
     if (rest->restingMixFor != (kEveryChannel & ~running)) sumResting(rest, chip, kEveryChannel & ~running);
 
     // The channels that may come to rest at this sample, with what they hold before it.
@@ -150,17 +159,11 @@ void OplRest_generate(OplRest* rest, opl3_chip* chip, Bit16s* buf) {
     buf[1] = OPL3_ClipSample(chip->mixbuff[1]);
 
     EACH_SLOT(slots, 0, 12) {
-        OPL3_SlotCalcFB(&chip->slot[ii]);
-        OPL3_PhaseGenerate(&chip->slot[ii]);
-        OPL3_EnvelopeCalc(&chip->slot[ii]);
+        advanceSlot(&chip->slot[ii]);
         OPL3_SlotGenerate(&chip->slot[ii]);
     }
 
-    EACH_SLOT(slots, 12, 15) {
-        OPL3_SlotCalcFB(&chip->slot[ii]);
-        OPL3_PhaseGenerate(&chip->slot[ii]);
-        OPL3_EnvelopeCalc(&chip->slot[ii]);
-    }
+    EACH_SLOT(slots, 12, 15) advanceSlot(&chip->slot[ii]);
 
     if (rhythm) {
         OPL3_GenerateRhythm1(chip);
@@ -170,11 +173,7 @@ void OplRest_generate(OplRest* rest, opl3_chip* chip, Bit16s* buf) {
 
     chip->mixbuff[0] = mix(chip, running, rest->restingMix[0], 0);
 
-    EACH_SLOT(slots, 15, 18) {
-        OPL3_SlotCalcFB(&chip->slot[ii]);
-        OPL3_PhaseGenerate(&chip->slot[ii]);
-        OPL3_EnvelopeCalc(&chip->slot[ii]);
-    }
+    EACH_SLOT(slots, 15, 18) advanceSlot(&chip->slot[ii]);
 
     if (rhythm) {
         OPL3_GenerateRhythm2(chip);
@@ -185,9 +184,7 @@ void OplRest_generate(OplRest* rest, opl3_chip* chip, Bit16s* buf) {
     buf[0] = OPL3_ClipSample(chip->mixbuff[0]);
 
     EACH_SLOT(slots, 18, 36) {
-        OPL3_SlotCalcFB(&chip->slot[ii]);
-        OPL3_PhaseGenerate(&chip->slot[ii]);
-        OPL3_EnvelopeCalc(&chip->slot[ii]);
+        advanceSlot(&chip->slot[ii]);
         OPL3_SlotGenerate(&chip->slot[ii]);
     }
 
@@ -210,20 +207,22 @@ void OplRest_generate(OplRest* rest, opl3_chip* chip, Bit16s* buf) {
 
     chip->timer++;
 
+    // A channel written at the end of this sample cannot come to rest at it.
+    uint32_t woken = 0;
     while (chip->writebuf[chip->writebuf_cur].time <= chip->writebuf_samplecnt) {
         if (!(chip->writebuf[chip->writebuf_cur].reg & 0x200)) {
             break;
         }
         chip->writebuf[chip->writebuf_cur].reg &= 0x1ff;
         OPL3_WriteReg(chip, chip->writebuf[chip->writebuf_cur].reg, chip->writebuf[chip->writebuf_cur].data);
-        OplRest_written(rest, chip, chip->writebuf[chip->writebuf_cur].reg);
+        woken |= wake(rest, chip, chip->writebuf[chip->writebuf_cur].reg);
         chip->writebuf_cur = (chip->writebuf_cur + 1) % OPL_WRITEBUF_SIZE;
     }
     chip->writebuf_samplecnt++;
 
     // Neither phase moved and the envelopes are off: an update that gave back the same outputs and
     // feedback gives them back at every later sample, whatever the tremolo, vibrato and timer do.
-    for (uint32_t m = settling & ~rest->woken; m; m &= m - 1) {
+    for (uint32_t m = settling & ~woken; m; m &= m - 1) {
         unsigned c = __builtin_ctz(m);
         Held after = held(&chip->channel[c]);
         if (sameHeld(&before[c], &after)) rest->running &= ~(1u << c);

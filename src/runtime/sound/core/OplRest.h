@@ -18,8 +18,6 @@ extern "C" {
 typedef struct OplRest {
     // Bit n: channel n (0-17) is updated at every sample.
     uint32_t running;
-    // Bit n: channel n was written since its last sample began; it cannot come to rest at that sample.
-    uint32_t woken;
     // The resting channels' share of the two mixes, for the resting set it was summed over.
     Bit32s restingMix[2];
     uint32_t restingMixFor;

@@ -79,7 +79,9 @@ namespace {
 // written at known moments, their onsets found in what was played. Reports how far each onset lies
 // from a straight line through its neighbours (the placement jitter) and the mean latency from
 // write to sample. With range(2) = 1 the device runs for 7 s before the first tone; with 0 it is
-// held still until the first tone, as the window holds it until the show's first write.
+// held still until the first tone, as the window holds it until the show's first write. With
+// range(3) = 1 each tone is written up to a frame early at its exact moment on the show's clock,
+// as the window's show runs ahead between two pictures; with 0 it is written when it is due.
 void BM_LiveToneJitter(benchmark::State& state) {
     std::string dirName = (std::filesystem::temp_directory_path() / "loader-bench-XXXXXX").string();
     if (mkdtemp(dirName.data()) == nullptr) {
@@ -94,18 +96,19 @@ void BM_LiveToneJitter(benchmark::State& state) {
     constexpr std::array<const char*, 3> kDrivers{"disk", "dummy", "pulseaudio"};
     setenv("SDL_AUDIODRIVER", kDrivers.at(static_cast<std::size_t>(state.range(1))), 1);
     const bool runFirst = state.range(2) != 0;
+    const bool ahead = state.range(3) != 0;
     setenv("SDL_DISKAUDIOFILE", (dir / "device.raw").c_str(), 1);
     std::string warning;
-    auto audio = rt::AudioOutput::open(warning);
+    rt::ShowClock clock;
+    clock.start();
+    auto audio = rt::AudioOutput::open(clock, warning);
     if (!audio) {
         state.SkipWithError(warning.c_str());
         return;
     }
     using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    const auto nowUs = [start] {
-        return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start).count());
-    };
+    const Clock::time_point start = Clock::now() - std::chrono::microseconds(clock.nowUs());
+    const auto nowUs = [&clock] { return clock.nowUs(); };
     std::string error;
     // A sustained voice with the fastest release, so that each tone ends in silence before the next.
     constexpr std::uint8_t kVoice[][2] = {{0x01, 0x20}, {0x20, 0x21}, {0x40, 0x3F}, {0x60, 0xF0}, {0x80, 0x0F},
@@ -124,13 +127,17 @@ void BM_LiveToneJitter(benchmark::State& state) {
             for (const auto& [reg, value] : kVoice) audio->oplWrite(nowUs(), reg, value);
         }
         for (int tone = 0; tone < state.range(0); ++tone) {
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(firstToneMs + 40 * tone));
-            audio->oplWrite(nowUs(), 0xA0, 0x41);
-            const std::uint64_t at = nowUs();
+            const auto dueMs = std::chrono::milliseconds(firstToneMs + 40 * tone);
+            // Up to a frame early, in a pattern that does not repeat with the tones.
+            const auto earlyUs = std::chrono::microseconds(ahead ? tone * 7919 % 14'000 : 0);
+            std::this_thread::sleep_until(start + dueMs - earlyUs);
+            const std::uint64_t at =
+                ahead ? static_cast<std::uint64_t>(std::chrono::microseconds(dueMs).count()) : nowUs();
+            audio->oplWrite(at, 0xA0, 0x41);
             audio->oplWrite(at, 0xB0, 0x2E);
             onsetsUs.push_back(at);
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(firstToneMs + 40 * tone + 10));
-            audio->oplWrite(nowUs(), 0xB0, 0x0E);
+            std::this_thread::sleep_until(start + dueMs + std::chrono::milliseconds(10) - earlyUs);
+            audio->oplWrite(ahead ? at + 10'000 : nowUs(), 0xB0, 0x0E);
         }
     }
     audio->drain(500);
@@ -197,12 +204,14 @@ void BM_LiveToneJitter(benchmark::State& state) {
     state.counters["late_writes"] = late;
 }
 BENCHMARK(BM_LiveToneJitter)
-    ->ArgNames({"tones", "driver", "run_first"})
-    ->Args({500, 0, 1})
-    ->Args({500, 1, 1})
-    ->Args({500, 1, 0})
-    ->Args({500, 2, 1})
-    ->Args({500, 2, 0})
+    ->ArgNames({"tones", "driver", "run_first", "ahead"})
+    ->Args({500, 0, 1, 0})
+    ->Args({500, 1, 1, 0})
+    ->Args({500, 1, 0, 0})
+    ->Args({500, 1, 0, 1})
+    ->Args({500, 2, 1, 0})
+    ->Args({500, 2, 0, 0})
+    ->Args({500, 2, 0, 1})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

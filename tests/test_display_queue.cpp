@@ -43,7 +43,7 @@ bool readable(Display* display) {
     return poll(&fd, 1, kArrivalWaitMs) == 1;
 }
 
-// On a real X display (tests/window/display_queue.sh gives it one): the look that lets the window
+// On a real X display (tests/window/on_display.sh gives it one): the look that lets the window
 // leave SDL's own reading of the connection out must never miss an event, whether it is still in
 // the connection or was read into Xlib's queue along with a reply.
 TEST(DisplayQueue, SaysSoWhenTheConnectionHoldsEventsSdlHasNotTaken) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -29,37 +30,33 @@ private:
     std::string saved_;
 };
 
-// Microseconds on a clock of the test's own, as the window backend's clock would be.
-class TestClock {
+// The window's clock for the show, started as the window starts it.
+class TestClock : public rt::ShowClock {
 public:
-    std::uint64_t nowUs() const {
-        return static_cast<std::uint64_t>(
-            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start_).count());
-    }
+    TestClock() { start(); }
     // The clock stands still for a while, as the window's does while the show is paused.
     void pause(std::chrono::milliseconds length) {
         std::this_thread::sleep_for(length);
-        start_ += length;
+        addPause(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(length).count()));
     }
-
-private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now() - std::chrono::seconds(5);
 };
 
 }  // namespace
 
 TEST(AudioOutput, WithoutADeviceSaysSoAndGivesNothing) {
     AudioDriver driver("no-such-driver");
+    TestClock clock;
     std::string warning;
-    EXPECT_EQ(rt::AudioOutput::open(warning), nullptr);
+    EXPECT_EQ(rt::AudioOutput::open(clock, warning), nullptr);
     EXPECT_NE(warning.find("silently"), std::string::npos) << warning;
     EXPECT_EQ(warning.find('\n'), std::string::npos);
 }
 
 TEST(AudioOutput, PlaysTheWritesAndCapturesWhatIsPlayed) {
     AudioDriver driver("dummy");
+    TestClock clock;
     std::string warning;
-    auto audio = rt::AudioOutput::open(warning);
+    auto audio = rt::AudioOutput::open(clock, warning);
     ASSERT_NE(audio, nullptr) << warning;
     EXPECT_LT(audio->latencyMs(), 30);
 
@@ -72,7 +69,6 @@ TEST(AudioOutput, PlaysTheWritesAndCapturesWhatIsPlayed) {
     audio->setMuted(true);
     EXPECT_TRUE(audio->muted());
 
-    TestClock clock;
     for (const auto& w : kSetUpWrites) audio->oplWrite(clock.nowUs(), w.reg, w.value);
     audio->oplWrite(clock.nowUs(), 0xA0, 0x41);
     audio->oplWrite(clock.nowUs(), 0xB0, 0x2E);
@@ -94,19 +90,19 @@ TEST(AudioOutput, PlaysTheWritesAndCapturesWhatIsPlayed) {
 
 TEST(AudioOutput, IsHeldStillUntilTheFirstWriteOrCapture) {
     AudioDriver driver("dummy");
+    TestClock clock;
     std::string warning;
-    auto untouched = rt::AudioOutput::open(warning);
+    auto untouched = rt::AudioOutput::open(clock, warning);
     ASSERT_NE(untouched, nullptr) << warning;
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(untouched->blocksAskedFor(), 0u);
     untouched->drain(5000);  // nothing to wait for
-    TestClock clock;
     untouched->oplWrite(clock.nowUs(), 0xA0, 0x41);
     untouched->drain(500);
     EXPECT_GT(untouched->blocksAskedFor(), 0u);
     untouched.reset();  // closes while running
 
-    auto captured = rt::AudioOutput::open(warning);
+    auto captured = rt::AudioOutput::open(clock, warning);
     ASSERT_NE(captured, nullptr) << warning;
     testing_support::TempDir dir;
     std::string error;
@@ -117,17 +113,17 @@ TEST(AudioOutput, IsHeldStillUntilTheFirstWriteOrCapture) {
     captured.reset();
 
     // Closing one that was never let go must not wait for its thread forever.
-    auto held = rt::AudioOutput::open(warning);
+    auto held = rt::AudioOutput::open(clock, warning);
     ASSERT_NE(held, nullptr) << warning;
     held.reset();
 }
 
 TEST(AudioOutput, AFullQueueDropsWritesInsteadOfWaiting) {
     AudioDriver driver("dummy");
-    std::string warning;
-    auto audio = rt::AudioOutput::open(warning);
-    ASSERT_NE(audio, nullptr) << warning;
     TestClock clock;
+    std::string warning;
+    auto audio = rt::AudioOutput::open(clock, warning);
+    ASSERT_NE(audio, nullptr) << warning;
     // Far more writes than the queue holds, all at once: the audio thread cannot keep up, the show must not wait.
     const std::uint64_t now = clock.nowUs();
     for (int i = 0; i < 100'000; ++i) audio->oplWrite(now, 0xA0, static_cast<std::uint8_t>(i));
@@ -136,10 +132,10 @@ TEST(AudioOutput, AFullQueueDropsWritesInsteadOfWaiting) {
 
 TEST(AudioOutput, FollowsTheBackendsClockThroughAPause) {
     AudioDriver driver("dummy");
-    std::string warning;
-    auto audio = rt::AudioOutput::open(warning);
-    ASSERT_NE(audio, nullptr) << warning;
     TestClock clock;
+    std::string warning;
+    auto audio = rt::AudioOutput::open(clock, warning);
+    ASSERT_NE(audio, nullptr) << warning;
     const auto frames = [&](int count) {
         for (int frame = 0; frame < count; ++frame) {
             for (const auto& w : kSetUpWrites) audio->oplWrite(clock.nowUs(), w.reg, w.value);
@@ -156,4 +152,54 @@ TEST(AudioOutput, FollowsTheBackendsClockThroughAPause) {
     // Taken for the clock's offset, the pause would make every write after it late: 32 of them.
     // The dummy driver's own pacing now and then makes one frame's 16 late on a slow build.
     EXPECT_LT(audio->lateWrites() - lateBefore, 32u) << "after the pause the writes still find their samples ahead";
+}
+
+// Between two pictures the window's show runs up to a frame ahead of real time, so its writes
+// come early by varying amounts. Each must still sound at its own moment on the show's clock:
+// two tones stamped 100 ms apart, one written 12 ms early and one on time, start 100 ms apart.
+TEST(AudioOutput, AWriteMadeEarlySoundsAtItsOwnMoment) {
+    AudioDriver driver("dummy");
+    TestClock clock;
+    std::string warning;
+    auto audio = rt::AudioOutput::open(clock, warning);
+    ASSERT_NE(audio, nullptr) << warning;
+    testing_support::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(audio->startWavCapture(dir.path("early.wav"), error)) << error;
+    // A sustained voice with the fastest release: each tone ends in silence.
+    constexpr std::array<std::array<std::uint8_t, 2>, 9> kVoice{{{0x01, 0x20}, {0x20, 0x21}, {0x40, 0x3F}, {0x60, 0xF0},
+                                                                 {0x80, 0x0F}, {0x23, 0x21}, {0x43, 0x00}, {0x63, 0xF0},
+                                                                 {0x83, 0x0F}}};
+    for (const auto& [reg, value] : kVoice) audio->oplWrite(clock.nowUs(), reg, value);
+    const auto tone = [&](std::uint64_t atUs) {
+        audio->oplWrite(atUs, 0xA0, 0x41);
+        audio->oplWrite(atUs, 0xB0, 0x2E);
+        audio->oplWrite(atUs + 10'000, 0xB0, 0x0E);
+    };
+    constexpr std::uint64_t kEarlyUs = 12'000;
+    constexpr std::uint64_t kApartUs = 100'000;
+    const std::uint64_t firstUs = clock.nowUs() + 50'000;
+    std::this_thread::sleep_until(std::chrono::steady_clock::now() + std::chrono::microseconds(50'000 - kEarlyUs));
+    tone(firstUs);
+    while (clock.nowUs() < firstUs + kApartUs) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    tone(firstUs + kApartUs);
+    audio->drain(500);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(audio->finishWavCapture(error)) << error;
+    EXPECT_EQ(audio->lateWrites(), 0u);
+
+    const WavFile wav = parseWav(testing_support::readFile(dir.path("early.wav")));
+    ASSERT_TRUE(wav.valid);
+    std::vector<std::size_t> onsets;
+    int quiet = 1000;
+    for (std::size_t i = 0; i < wav.samples.size(); ++i) {
+        const bool loud = std::abs(static_cast<int>(wav.samples[i])) >= 20;
+        if (loud && quiet > 200) onsets.push_back(i);
+        quiet = loud ? 0 : quiet + 1;
+    }
+    ASSERT_EQ(onsets.size(), 2u);
+    const double apartMs = static_cast<double>(onsets[1] - onsets[0]) * 1000.0 / wav.rate;
+    // The device's own pacing moves a tone by far less; placed by when it was written, the early
+    // tone would start 12 ms before its moment.
+    EXPECT_NEAR(apartMs, kApartUs / 1000.0, 3.0);
 }

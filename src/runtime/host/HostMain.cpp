@@ -137,7 +137,7 @@ std::optional<int> Run::openCaptures() {
     snapshots_ = std::make_unique<SnapshotTaker>(options_.snapshots);
     machine_->addObserver(*snapshots_);
 
-    if (!sound_.open(options_, message)) {
+    if (!sound_.open(options_, window_ != nullptr ? &window_->clock() : nullptr, message)) {
         report("", message);
         return rt::kExitUsage;
     }

@@ -14,7 +14,7 @@ void report(const char* option, const std::string& message) {
 
 }  // namespace
 
-bool SoundOutputs::open(const Options& options, std::string& error) {
+bool SoundOutputs::open(const Options& options, const rt::ShowClock* showClock, std::string& error) {
     if (!options.droPath.empty()) {
         dro_ = std::make_unique<rt::DroWriter>();
         if (!dro_->open(options.droPath, error)) {
@@ -22,9 +22,9 @@ bool SoundOutputs::open(const Options& options, std::string& error) {
             return false;
         }
     }
-    if (!options.headless) {
+    if (showClock != nullptr) {
         std::string warning;
-        audio_ = rt::AudioOutput::open(warning);
+        audio_ = rt::AudioOutput::open(*showClock, warning);
         if (!audio_) std::fprintf(stderr, "loader: warning: %s\n", warning.c_str());
     }
     if (!options.wavPath.empty()) {

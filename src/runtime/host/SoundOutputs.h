@@ -18,8 +18,8 @@ namespace host {
 class SoundOutputs {
 public:
     // Opens the files (before the show, so a bad path is reported first) and,
-    // in the window, the audio device. False with a message: a usage error.
-    bool open(const Options& options, std::string& error);
+    // in the window (showClock given), the audio device. False with a message: a usage error.
+    bool open(const Options& options, const rt::ShowClock* showClock, std::string& error);
     void attach(OplTap& tap);
     // After the run, however it ended: lets the last writes play and completes the files.
     // Problems are reported on stderr; false when a file could not be completed.

@@ -27,12 +27,13 @@ void WindowBackend::waitUntil(pc::Pc&, std::uint64_t) { absent(); }
 bool WindowBackend::waitForKey(pc::Pc&, std::optional<std::uint64_t>) { absent(); }
 void WindowBackend::setHostCommands(HostCommands*) { absent(); }
 void WindowBackend::presentNow(pc::Pc&) { absent(); }
+WindowBackend::TakenPicture WindowBackend::takenPicture() const { absent(); }
 const PresentStats& WindowBackend::stats() const { absent(); }
 void WindowBackend::printStats() const { absent(); }
 WindowState WindowBackend::windowState() const { absent(); }
 void WindowBackend::ending(int) { absent(); }
 
-std::unique_ptr<AudioOutput> AudioOutput::open(std::string& warning) {
+std::unique_ptr<AudioOutput> AudioOutput::open(const ShowClock&, std::string& warning) {
     warning = "no audio device in this program";
     return nullptr;
 }

@@ -15,6 +15,7 @@
 #include "runtime/sound/Opl2Chip.h"
 #include "runtime/sound/OplPlayback.h"
 #include "runtime/sound/SpscRing.h"
+#include "runtime/window/MonotonicClock.h"
 #include "runtime/window/StderrHold.h"
 
 namespace rt {
@@ -25,8 +26,6 @@ constexpr int kBlockSamples = 256;
 // Room for the callback to come late before a write would miss its sample.
 constexpr double kJitterMarginUs = 5000;
 constexpr std::chrono::milliseconds kCaptureFlushInterval{20};
-// A write stamped this much further behind than before: the backend's clock was stopped.
-constexpr std::int64_t kClockStandstillUs = 2000;
 
 // Drivers whose device thread may be held still while the chip is untouched: the sound server
 // or the driver plays silence meanwhile and takes the next block without a word. ALSA would
@@ -45,14 +44,17 @@ using CaptureRing = SpscRing<std::int16_t, 1 << 19>;  // 10 s of samples
 }  // namespace
 
 struct AudioOutput::Impl {
-    SteadyClock::time_point origin = SteadyClock::now();
+    explicit Impl(const ShowClock& showClock) : clock(showClock) {}
+
+    // Both threads' times are microseconds on the monotonic clock since the output opened.
+    const std::uint64_t originUs = monotonicUs();
+    const ShowClock& clock;
     SDL_AudioDeviceID device = 0;
     OplWriteQueue queue;
     double leadUs = 1e6 * kBlockSamples / kOplSampleRateHz + kJitterMarginUs;
     OplPlayback playback{queue, leadUs};
 
-    // Show thread: the backend's clock as this output's, learnt from the writes themselves.
-    std::int64_t clockOffsetUs = std::numeric_limits<std::int64_t>::max();
+    // Show thread.
     std::int64_t lastWriteUs = 0;
     std::atomic<std::uint64_t> dropped{0};
 
@@ -81,9 +83,10 @@ struct AudioOutput::Impl {
     std::thread writer;
     WavWriter wav;
 
-    std::int64_t nowUs() const {
-        return std::chrono::duration_cast<std::chrono::microseconds>(SteadyClock::now() - origin).count();
+    std::int64_t sinceOpen(std::uint64_t monoUs) const {
+        return static_cast<std::int64_t>(monoUs) - static_cast<std::int64_t>(originUs);
     }
+    std::int64_t nowUs() const { return sinceOpen(monotonicUs()); }
 
     void fill(std::int16_t* out, std::size_t count) {
         playback.render(out, count, nowUs());
@@ -117,14 +120,14 @@ struct AudioOutput::Impl {
     }
 };
 
-std::unique_ptr<AudioOutput> AudioOutput::open(std::string& warning) {
+std::unique_ptr<AudioOutput> AudioOutput::open(const ShowClock& clock, std::string& warning) {
     // A missing card makes ALSA print lines of its own; the one warning says it all.
     StderrHold chatter;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         warning = std::string("no audio (") + SDL_GetError() + "); the show runs silently";
         return nullptr;
     }
-    auto impl = std::make_unique<Impl>();
+    auto impl = std::make_unique<Impl>(clock);
     SDL_AudioSpec want{};
     want.freq = kOplSampleRateHz;
     want.format = AUDIO_S16SYS;
@@ -162,11 +165,8 @@ AudioOutput::~AudioOutput() {
 
 void AudioOutput::oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) {
     Impl& d = *impl_;
-    // The stamp was taken just before this call, so the smallest difference is the clocks' offset.
-    // It only grows when the backend's clock stood still (a pause): then it takes the new value.
-    const std::int64_t offset = d.nowUs() - static_cast<std::int64_t>(timeUs);
-    if (offset < d.clockOffsetUs || offset - d.clockOffsetUs > kClockStandstillUs) d.clockOffsetUs = offset;
-    const std::int64_t at = static_cast<std::int64_t>(timeUs) + d.clockOffsetUs;
+    // The real moment of the show's time as it maps now: after a pause, the later one.
+    const std::int64_t at = d.sinceOpen(d.clock.monoOf(timeUs));
     if (!d.queue.push(TimedOplWrite{at, reg, value})) {
         d.dropped.fetch_add(1, std::memory_order_relaxed);
         return;

@@ -6,24 +6,26 @@
 
 #include "runtime/sound/AudioControl.h"
 #include "runtime/sound/OplSink.h"
+#include "runtime/window/ShowClock.h"
 
 namespace rt {
 
 // Live sound in the window: the show's register writes go through a bounded
 // lock-free queue to the audio thread, which owns the chip and starts each
-// write at the sample that matches the moment it was made, plus one fixed
-// latency. The show never waits for it: when the queue is full a write is
-// dropped and counted. Until the first write the device is held still, so
+// write at the sample that matches its moment on the show's clock, plus one
+// fixed latency, however early the show made it. The show never waits for it:
+// when the queue is full a write is dropped and counted. Until the first write the device is held still, so
 // waiting at the warning costs the sound nothing.
 class AudioOutput final : public OplSink, public AudioControl {
 public:
     // Nothing, with a one-line reason in warning, when the host has no audio device.
-    static std::unique_ptr<AudioOutput> open(std::string& warning);
+    // The writes' times are on clock, which must outlive the output.
+    static std::unique_ptr<AudioOutput> open(const ShowClock& clock, std::string& warning);
     ~AudioOutput() override;
     AudioOutput(const AudioOutput&) = delete;
     AudioOutput& operator=(const AudioOutput&) = delete;
 
-    // timeUs is on the backend's clock: real time since start-up.
+    // timeUs is on the show's clock.
     void oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) override;
 
     void setMuted(bool muted) override;

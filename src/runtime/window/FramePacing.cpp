@@ -10,25 +10,20 @@ const std::uint64_t programStartUs = monotonicUs();
 
 }  // namespace
 
-void FramePacing::present(const pc::Pc& pc, std::uint64_t monoUs, std::uint64_t limitUs, bool early) {
+bool FramePacing::present(const pc::Pc& pc, std::uint64_t monoUs, std::uint64_t limitUs) {
+    if (!presenter_.busy()) pictureTakenUs_ = monoUs;
     const auto result = presenter_.present(pc, pc::BlinkPhase::at(clock_.showUs(monoUs)), limitUs);
     const std::uint64_t doneUs = monotonicUs();
     if (result == WindowPresenter::Result::Unfinished) {
         // Still due: the next wait goes on with it.
         ++stats_.heldBack;
-        return;
+        return false;
     }
-    const std::uint64_t startUs = clock_.startUs();
-    if (!early) {
-        nextFrameUs_ = startUs + ((doneUs - startUs) / kFrameUs + 1) * kFrameUs;
-    } else if (result == WindowPresenter::Result::Shown) {
-        // It stood in for the frame due within the wait; the next one is the frame after.
-        nextFrameUs_ += kFrameUs;
-    }
-    // Found unchanged ahead of its frame, the frame stays open for what the show draws after the wait.
-    if (result != WindowPresenter::Result::Shown) return;
+    nextFrameUs_ = frameAfter(doneUs);
+    if (result != WindowPresenter::Result::Shown) return true;
     if (stats_.presents == 0) stats_.firstFrameUs = doneUs - programStartUs;
     ++stats_.presents;
+    return true;
 }
 
 void FramePacing::printStats() const {

@@ -18,15 +18,23 @@ public:
 
     FramePacing(WindowPresenter& presenter, const ShowClock& clock) : presenter_(presenter), clock_(clock) {}
 
-    // early: ahead of the frame it stands for, which falls due before the show can draw again.
-    void present(const pc::Pc& pc, std::uint64_t monoUs, std::uint64_t limitUs = WindowPresenter::kNoLimit,
-                 bool early = false);
+    // Shows what changed, stopping before limitUs. False: held back, the frame is still due.
+    bool present(const pc::Pc& pc, std::uint64_t monoUs, std::uint64_t limitUs = WindowPresenter::kNoLimit);
     // A frame is due and the show is busy, not waiting: it gets its picture without a wait.
     bool presentDue(std::uint64_t monoUs) const {
         return monoUs >= nextFrameUs_ && monoUs - lastWaitEndUs_ >= kBusyShowUs;
     }
     bool frameDue(std::uint64_t monoUs) const { return monoUs >= nextFrameUs_; }
+    // A frame is due and its picture not yet taken from the PC.
+    bool pictureDue(std::uint64_t monoUs) const { return frameDue(monoUs) && !presenter_.busy(); }
     std::uint64_t nextFrameUs() const { return nextFrameUs_; }
+    // When the picture being shown, or last shown, was taken from the PC (monotonic).
+    std::uint64_t pictureTakenUs() const { return pictureTakenUs_; }
+    // The first frame of the grid after monoUs.
+    std::uint64_t frameAfter(std::uint64_t monoUs) const {
+        const std::uint64_t startUs = clock_.startUs();
+        return startUs + ((monoUs - startUs) / kFrameUs + 1) * kFrameUs;
+    }
     // The window's size or contents were lost: the whole picture again, at once.
     void relayout() {
         presenter_.relayout();
@@ -44,6 +52,7 @@ private:
     const ShowClock& clock_;
     std::uint64_t nextFrameUs_ = 0;  // monotonic
     std::uint64_t lastWaitEndUs_ = 0;
+    std::uint64_t pictureTakenUs_ = 0;
     PresentStats stats_;
 };
 

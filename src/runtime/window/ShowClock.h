@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "runtime/window/MonotonicClock.h"
@@ -7,19 +8,27 @@
 namespace rt {
 
 // The show's time in the window: real time since start-up that stands still while
-// the show is paused.
+// the show is paused. Between two pictures the show may run ahead of it, up to the
+// next frame: a Delay that ends before anything of it can be seen ends at once, and
+// the show's clock reads its deadline until real time catches up.
 class ShowClock {
 public:
     void start() { startUs_ = monotonicUs(); }
     std::uint64_t startUs() const { return startUs_; }
+    // Real time on the show's clock, whatever the show has run ahead to.
     std::uint64_t showUs(std::uint64_t monoUs) const { return monoUs - startUs_ - pausedUs_; }
     std::uint64_t monoOf(std::uint64_t showTimeUs) const { return showTimeUs + startUs_ + pausedUs_; }
-    std::uint64_t nowUs() const { return showUs(monotonicUs()); }
+    // The show's clock: real time, or where the show has run ahead to.
+    std::uint64_t at(std::uint64_t monoUs) const { return std::max(showUs(monoUs), aheadUs_); }
+    std::uint64_t nowUs() const { return at(monotonicUs()); }
+    // The show's clock reads at least this from now on.
+    void runAheadTo(std::uint64_t showTimeUs) { aheadUs_ = std::max(aheadUs_, showTimeUs); }
     void addPause(std::uint64_t pauseUs) { pausedUs_ += pauseUs; }
 
 private:
     std::uint64_t startUs_ = 0;   // monotonic
     std::uint64_t pausedUs_ = 0;
+    std::uint64_t aheadUs_ = 0;   // on the show's clock
 };
 
 }  // namespace rt

@@ -85,13 +85,14 @@ std::uint64_t WindowBackend::service(pc::Pc& pc) {
     const std::uint64_t mono = monotonicUs();
     const bool pumpNow = pumpDue(mono);
     const bool presentNow = pacing_->presentDue(mono);
-    if (!pumpNow && !presentNow) return clock_.showUs(mono);
+    if (!pumpNow && !presentNow) return clock_.at(mono);
     if (pumpNow) pump(pc, mono);
     if (presentNow) pacing_->present(pc, mono);
     return clock_.nowUs();
 }
 
 void WindowBackend::waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) {
+    bool frameShown = false;
     for (;;) {
         if (stopRequested()) throw ProgramExit{kExitBreak};
         std::uint64_t mono = monotonicUs();
@@ -102,15 +103,22 @@ void WindowBackend::waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) {
             if (clock_.showUs(mono) >= deadlineUs) break;
         }
         const std::uint64_t deadlineMono = clock_.monoOf(deadlineUs);
-        // The show cannot draw while it waits, so a frame that falls due before the wait ends
-        // shows the picture as it is now: shown now, it needs no wake-up of its own.
-        const bool due = pacing_->frameDue(mono);
-        if ((due || pacing_->nextFrameUs() <= deadlineMono) && deadlineMono > mono + kPresentMarginUs) {
-            // Presentation never makes a Delay longer: it stops in time and goes on in the next wait.
-            pacing_->present(pc, mono, deadlineMono - kPresentMarginUs, !due);
+        // The show cannot draw while it waits: the frame falling due now shows the picture as
+        // it stands at the frame's moment. Presentation never makes a Delay longer: it stops in
+        // time and goes on in the next wait.
+        if (pacing_->frameDue(mono) && deadlineMono > mono + kPresentMarginUs) {
+            frameShown = pacing_->present(pc, mono, deadlineMono - kPresentMarginUs) || frameShown;
             mono = monotonicUs();
         }
-        sleepUntilUs(std::min(clock_.monoOf(deadlineUs), nextWakeUs(mono, true)));
+        // Nothing the show does before the next frame can be seen, and its sound is timed by its
+        // own clock: a Delay that ends before then ends at once, and the show runs ahead to it.
+        // A picture not yet taken for a frame now due is taken first, in this wait or the next.
+        if (!pacing_->pictureDue(mono) && deadlineMono < std::min(pacing_->frameAfter(mono), nextWakeUs(mono, false))) {
+            clock_.runAheadTo(deadlineUs);
+            break;
+        }
+        // Once this wait has had its frame, the picture cannot change before the wait ends.
+        sleepUntilUs(std::min(deadlineMono, nextWakeUs(mono, !frameShown)));
     }
     pacing_->waitEnded(monotonicUs());
 }
@@ -142,6 +150,10 @@ bool WindowBackend::waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScri
 }
 
 void WindowBackend::presentNow(pc::Pc& pc) { pacing_->present(pc, monotonicUs()); }
+
+WindowBackend::TakenPicture WindowBackend::takenPicture() const {
+    return {window_->presenter().picture(), clock_.showUs(pacing_->pictureTakenUs())};
+}
 
 void WindowBackend::ending(int exitCode) { exitOnLostDisplay(exitCode); }
 

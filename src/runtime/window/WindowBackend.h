@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "runtime/display/VgaOutput.h"
 #include "runtime/dos/Backend.h"
 #include "runtime/window/HostCommands.h"
 #include "runtime/window/PresentStats.h"
@@ -28,6 +29,7 @@ public:
     ~WindowBackend() override;
 
     std::uint64_t nowUs() const override { return clock_.nowUs(); }
+    const ShowClock& clock() const { return clock_; }
     bool clockRunsByItself() const override { return true; }
     std::uint64_t service(pc::Pc& pc) override;
     void waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) override;
@@ -38,6 +40,12 @@ public:
 
     // Shows the picture now, due or not.
     void presentNow(pc::Pc& pc);
+    // The picture as last taken from the PC to be shown, and when, on the show's clock.
+    struct TakenPicture {
+        const pc::Image& picture;
+        std::uint64_t showUs;
+    };
+    TakenPicture takenPicture() const;
     // The window's last size, place and full screen, as the user left them.
     WindowState windowState() const;
     const PresentStats& stats() const;

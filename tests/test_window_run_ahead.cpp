@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "runtime/window/FramePacing.h"
+#include "runtime/window/MonotonicClock.h"
+#include "runtime/window/WindowBackend.h"
+
+namespace {
+
+constexpr std::uint64_t kStepUs = 5000;
+constexpr int kSteps = 400;
+
+// Steps drawn by the time the picture was taken: step k lights pixel k of the top rows.
+int stepsIn(const pc::Image& picture) {
+    int lit = 0;
+    while (lit < kSteps && picture.rgb.at(static_cast<std::size_t>(lit) * 3) != 0) ++lit;
+    return lit;
+}
+
+}  // namespace
+
+// A show of Delay(5) steps, each lighting one more pixel, as the snake and the pong draw. The
+// window lets the show run ahead of real time between two pictures, but never past the next
+// frame, and never shows a picture drawn at a moment that has not yet come.
+TEST(WindowRunAhead, StaysWithinAFrameAndShowsNothingAhead) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    std::string error;
+    auto window = rt::WindowBackend::open(rt::WindowOptions{}, error);
+    ASSERT_NE(window, nullptr) << error;
+    pc::Pc pc;
+    pc.setMode(pc::VideoMode::Graphics320x200);
+    const rt::ShowClock& clock = window->clock();
+
+    const std::uint64_t startUs = window->nowUs();
+    int ranAhead = 0;
+    int pictures = 0;
+    for (int step = 0; step < kSteps; ++step) {
+        pc.graphics[static_cast<std::uint16_t>(step)] = 15;
+        const std::uint64_t deadlineUs = startUs + (step + 1) * kStepUs;
+        window->waitUntil(pc, deadlineUs);
+        const std::uint64_t realUs = clock.showUs(rt::monotonicUs());
+        const std::uint64_t showUs = window->nowUs();
+        ASSERT_GE(showUs, deadlineUs) << "step " << step;
+        ASSERT_LT(showUs - realUs, rt::FramePacing::kFrameUs) << "step " << step << " ran more than a frame ahead";
+        if (realUs < deadlineUs) ++ranAhead;
+        const auto picture = window->takenPicture();
+        const int taken = stepsIn(picture.picture);
+        if (taken == 0) continue;
+        ++pictures;
+        // The last step in the picture was drawn when the show's clock read its start.
+        const std::uint64_t drawnUs = startUs + static_cast<std::uint64_t>(taken - 1) * kStepUs;
+        ASSERT_LE(drawnUs, picture.showUs) << "after step " << step << " the window took a picture of step "
+                                           << taken - 1 << ", drawn " << (drawnUs - picture.showUs)
+                                           << " us ahead of real time";
+    }
+    EXPECT_GT(pictures, 0);
+    // Steps three to a frame: most end before the frame they fall in.
+    EXPECT_GT(ranAhead, 0);
+}

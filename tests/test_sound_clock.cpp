@@ -177,6 +177,35 @@ TEST(SampleClock, AStallSetsTheMappingAfreshAndItSettlesAgain) {
     for (const double v : after) ASSERT_NEAR(v, after.front(), 150);
 }
 
+// A sound server's stream can take its first block and then stand still for a second or two
+// before it plays on. The device's rate is not measured across that stand-still: from the first
+// write on, no write misses its sample and the latency holds still.
+TEST(SampleClock, AStandStillJustAfterTheStartDoesNotSkewTheMapping) {
+    struct Case {
+        const char* what;
+        DeviceModel device;
+    };
+    constexpr double kStartUs = 500'000;
+    const Case cases[] = {
+        {"2 s still after the first block, 700 ppm fast", {700, 200, 0, kStartUs / 1e6 + 1e-6, 2e6, kStartUs}},
+        {"1.2 s still after the first block", {0, 200, 0, kStartUs / 1e6 + 1e-6, 1.2e6, kStartUs}},
+        {"1 s still three seconds in, 80 ppm slow", {-80, 200, 0, kStartUs / 1e6 + 3, 1e6, kStartUs}},
+    };
+    constexpr double kFirstWriteUs = 8e6;
+    for (const Case& c : cases) {
+        const auto placements = simulate(c.device, 30, kFirstWriteUs);
+        ASSERT_GT(placements.size(), 1000u) << c.what;
+        std::uint64_t late = 0;
+        for (const Placement& p : placements) late += p.late;
+        EXPECT_EQ(late, 0u) << c.what;
+        const double firstUs = latencyUs(placements.front(), c.device.driftPpm);
+        for (const Placement& p : placements) {
+            ASSERT_NEAR(latencyUs(p, c.device.driftPpm), firstUs, 100 + c.device.jitterUs)
+                << c.what << ": the tone written " << (p.timeUs - kFirstWriteUs) / 1000 << " ms after the first";
+        }
+    }
+}
+
 TEST(OplPlayback, AppliesEachWriteAtTheSampleItsTimeMapsTo) {
     rt::OplWriteQueue queue;
     rt::OplPlayback playback(queue, kLeadUs);

@@ -58,9 +58,19 @@ void SampleClock::measureRate(std::uint64_t first, double nowUs) {
 void SampleClock::observe(std::uint64_t first, double nowUs) {
     const double targetUs = nowUs - leadUs_;
     const std::uint64_t count = observations_++;
-    const bool burst = count > 0 && nowUs - lastNowUs_ < 0.5 * nominalPeriodUs_ * static_cast<double>(first - lastFirst_);
+    const double sinceLastUs = nowUs - lastNowUs_;
+    const double blockSamples = static_cast<double>(first - lastFirst_);
+    const bool burst = count > 0 && sinceLastUs < 0.5 * nominalPeriodUs_ * blockSamples;
+    // A sound server's stream can stand still for a second or two as it starts: a line measured
+    // across that would be off for a long time after. Before the loop takes over it starts afresh.
+    const bool stalled = count > 0 && count < kWarmUpBlocks + kRateBaselineBlocks &&
+                         sinceLastUs > nominalPeriodUs_ * (1 + kMaxRateError) * blockSamples + kReanchorErrorUs;
     lastNowUs_ = nowUs;
-    if (count == 0 || (count < kWarmUpBlocks && burst)) {
+    if (stalled) {
+        observations_ = 1;
+        ++reanchors_;
+    }
+    if (count == 0 || (count < kWarmUpBlocks && burst) || stalled) {
         anchor(first, targetUs);
         lastFirst_ = first;
         baselineFirst_ = first;
@@ -89,7 +99,6 @@ void SampleClock::observe(std::uint64_t first, double nowUs) {
     const double phaseGain = std::max(kSettledPhaseGain, 1.0 / static_cast<double>(blocksSinceAnchor_ + 1));
     anchorUs_ = timeOf(static_cast<double>(first)) + phaseGain * errorUs;
     anchorSample_ = static_cast<double>(first);
-    const double blockSamples = static_cast<double>(first - lastFirst_);
     if (blockSamples > 0) {
         periodUs_ += kRateGain * errorUs / blockSamples;
         periodUs_ = std::clamp(periodUs_, nominalPeriodUs_ * (1 - kMaxRateError), nominalPeriodUs_ * (1 + kMaxRateError));

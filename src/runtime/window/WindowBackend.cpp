@@ -17,9 +17,9 @@ namespace rt {
 namespace {
 
 // Host events are looked at no more often than this, unless a held key's repeat or a
-// recorded frame is due: a key comes at most 8 ms later than it could, about half a
-// VGA frame. Each look reads the display connection; at every one of the show's short
-// Delays that was a third of the window's cost in the pong game.
+// recorded frame is due; a show that runs ahead between frames looks about once a frame.
+// Each look reads the display connection; at every one of the show's short Delays that
+// was a third of the window's cost in the pong game.
 constexpr std::uint64_t kPumpIntervalUs = 8000;
 // Drawing inside a Delay stops this long before its end.
 constexpr std::uint64_t kPresentMarginUs = 150;

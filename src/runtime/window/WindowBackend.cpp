@@ -117,8 +117,14 @@ void WindowBackend::waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) {
             clock_.runAheadTo(deadlineUs);
             break;
         }
-        // Once this wait has had its frame, the picture cannot change before the wait ends.
-        sleepUntilUs(std::min(deadlineMono, nextWakeUs(mono, !frameShown)));
+        std::uint64_t wakeUs = std::min(deadlineMono, nextWakeUs(mono, !frameShown));
+        if (frameShown) {
+            // The picture cannot change before the wait ends: it sleeps to the last frame before
+            // the deadline and runs ahead from there, so the Delay ends on its clock exactly.
+            const std::uint64_t lastFrameUs = pacing_->frameAfter(deadlineMono) - FramePacing::kFrameUs;
+            if (lastFrameUs > mono) wakeUs = std::min(wakeUs, lastFrameUs);
+        }
+        sleepUntilUs(wakeUs);
     }
     pacing_->waitEnded(monotonicUs());
 }

@@ -10,7 +10,9 @@
 
 namespace {
 
-constexpr std::uint64_t kStepUs = 5000;
+// Each case runs two seconds of the show.
+constexpr std::uint64_t kShowUs = 2'000'000;
+// The most steps a case draws: two seconds of Delay(5).
 constexpr int kSteps = 400;
 
 // Steps drawn by the time the picture was taken: step k lights pixel k of the top rows.
@@ -22,11 +24,16 @@ int stepsIn(const pc::Image& picture) {
 
 }  // namespace
 
-// A show of Delay(5) steps, each lighting one more pixel, as the snake and the pong draw. The
-// window lets the show run ahead of real time between two pictures, but never past the next
-// frame, and never shows a picture drawn at a moment that has not yet come.
-TEST(WindowRunAhead, StaysWithinAFrameAndShowsNothingAhead) {
+// A show of Delay steps, each lighting one more pixel: Delay(5) as the snake and the pong draw,
+// three to a frame, and Delay(20) as the breakout's, which spans one or two frames. The window
+// lets the show run ahead of real time between two pictures, but never past the next frame, and
+// never shows a picture drawn at a moment that has not yet come.
+class WindowRunAhead : public testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(WindowRunAhead, StaysWithinAFrameAndShowsNothingAhead) {
     if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no display";
+    const std::uint64_t kStepUs = GetParam();
+    const int steps = static_cast<int>(kShowUs / kStepUs);
     std::string error;
     auto window = rt::WindowBackend::open(rt::WindowOptions{}, error);
     ASSERT_NE(window, nullptr) << error;
@@ -37,7 +44,7 @@ TEST(WindowRunAhead, StaysWithinAFrameAndShowsNothingAhead) {
     const std::uint64_t startUs = window->nowUs();
     int ranAhead = 0;
     int pictures = 0;
-    for (int step = 0; step < kSteps; ++step) {
+    for (int step = 0; step < steps; ++step) {
         pc.graphics[static_cast<std::uint16_t>(step)] = 15;
         const std::uint64_t deadlineUs = startUs + (step + 1) * kStepUs;
         window->waitUntil(pc, deadlineUs);
@@ -57,6 +64,10 @@ TEST(WindowRunAhead, StaysWithinAFrameAndShowsNothingAhead) {
                                            << " us ahead of real time";
     }
     EXPECT_GT(pictures, 0);
-    // Steps three to a frame: most end before the frame they fall in.
     EXPECT_GT(ranAhead, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Steps, WindowRunAhead, testing::Values(5000, 20000),
+                         [](const testing::TestParamInfo<std::uint64_t>& info) {
+                             return "Delay" + std::to_string(info.param / 1000);
+                         });

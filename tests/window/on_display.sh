@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.sh" "$1"
 suite=$2
 start_display
 status=0
-"$LOADER" --gtest_filter="$suite.*" >"$WORK/gtest.out" 2>&1 || status=$?
+"$LOADER" --gtest_filter="$suite.*:*/$suite.*" >"$WORK/gtest.out" 2>&1 || status=$?
 cat "$WORK/gtest.out"
 [ "$status" -eq 0 ] || fail "the $suite tests failed"
 grep -q '^\[  PASSED  \] [1-9]' "$WORK/gtest.out" || fail "no $suite test ran"

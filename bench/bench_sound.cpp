@@ -16,6 +16,7 @@
 #include "runtime/sound/OplRenderer.h"
 #include "support/HeadlessMachine.h"
 #include "support/InstalledOplCore.h"
+#include "support/WavFile.h"
 
 namespace {
 
@@ -146,22 +147,14 @@ void BM_LiveToneJitter(benchmark::State& state) {
     const double leadMs = audio->latencyMs();
     audio.reset();
 
-    // Onsets: the first loud sample after a stretch of silence.
     std::ifstream in((dir / "played.wav").string(), std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const testing_support::WavFile wav = testing_support::parseWav(bytes);
     std::vector<double> onsetSamples;
-    int quiet = 0;
-    for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
-        const int s = static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8);
-        if (std::abs(s) >= 20 && quiet > 200) onsetSamples.push_back(static_cast<double>(i - 44) / 2);
-        quiet = std::abs(s) < 20 ? quiet + 1 : 0;
-    }
+    for (const std::size_t onset : testing_support::toneOnsets(wav.samples)) onsetSamples.push_back(static_cast<double>(onset));
     if (onsetSamples.size() != onsetsUs.size()) {
         int peak = 0;
-        for (std::size_t i = 44; i + 1 < bytes.size(); i += 2) {
-            peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>(
-                                      static_cast<std::uint8_t>(bytes[i]) | static_cast<std::uint8_t>(bytes[i + 1]) << 8))));
-        }
+        for (const std::int16_t s : wav.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
         state.SkipWithError(("peak " + std::to_string(peak) + " in " + std::to_string(bytes.size()) + " bytes, " + error + ": found " + std::to_string(onsetSamples.size()) + " onsets for " +
                              std::to_string(onsetsUs.size()) + " tones").c_str());
         return;

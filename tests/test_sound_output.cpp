@@ -190,13 +190,7 @@ TEST(AudioOutput, AWriteMadeEarlySoundsAtItsOwnMoment) {
 
     const WavFile wav = parseWav(testing_support::readFile(dir.path("early.wav")));
     ASSERT_TRUE(wav.valid);
-    std::vector<std::size_t> onsets;
-    int quiet = 1000;
-    for (std::size_t i = 0; i < wav.samples.size(); ++i) {
-        const bool loud = std::abs(static_cast<int>(wav.samples[i])) >= 20;
-        if (loud && quiet > 200) onsets.push_back(i);
-        quiet = loud ? 0 : quiet + 1;
-    }
+    const std::vector<std::size_t> onsets = toneOnsets(wav.samples);
     ASSERT_EQ(onsets.size(), 2u);
     const double apartMs = static_cast<double>(onsets[1] - onsets[0]) * 1000.0 / wav.rate;
     // The device's own pacing moves a tone by far less; placed by when it was written, the early

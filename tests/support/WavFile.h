@@ -45,4 +45,18 @@ inline WavFile parseWav(const std::string& bytes) {
     return wav;
 }
 
+// Where each tone starts: the first sample at least 20 from silence after 200 or more quiet ones.
+inline std::vector<std::size_t> toneOnsets(const std::vector<std::int16_t>& samples) {
+    constexpr int kLoud = 20;
+    constexpr int kQuietBefore = 200;
+    std::vector<std::size_t> onsets;
+    int quiet = kQuietBefore + 1;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const bool loud = samples[i] >= kLoud || samples[i] <= -kLoud;
+        if (loud && quiet > kQuietBefore) onsets.push_back(i);
+        quiet = loud ? 0 : quiet + 1;
+    }
+    return onsets;
+}
+
 }  // namespace testing_support

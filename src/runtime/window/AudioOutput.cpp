@@ -46,8 +46,7 @@ using CaptureRing = SpscRing<std::int16_t, 1 << 19>;  // 10 s of samples
 struct AudioOutput::Impl {
     explicit Impl(const ShowClock& showClock) : clock(showClock) {}
 
-    // Both threads' times are microseconds on the monotonic clock since the output opened.
-    const std::uint64_t originUs = monotonicUs();
+    // Both threads' times are microseconds on the monotonic clock.
     const ShowClock& clock;
     SDL_AudioDeviceID device = 0;
     OplWriteQueue queue;
@@ -83,10 +82,7 @@ struct AudioOutput::Impl {
     std::thread writer;
     WavWriter wav;
 
-    std::int64_t sinceOpen(std::uint64_t monoUs) const {
-        return static_cast<std::int64_t>(monoUs) - static_cast<std::int64_t>(originUs);
-    }
-    std::int64_t nowUs() const { return sinceOpen(monotonicUs()); }
+    static std::int64_t nowUs() { return static_cast<std::int64_t>(monotonicUs()); }
 
     void fill(std::int16_t* out, std::size_t count) {
         playback.render(out, count, nowUs());
@@ -166,7 +162,7 @@ AudioOutput::~AudioOutput() {
 void AudioOutput::oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) {
     Impl& d = *impl_;
     // The real moment of the show's time as it maps now: after a pause, the later one.
-    const std::int64_t at = d.sinceOpen(d.clock.monoOf(timeUs));
+    const auto at = static_cast<std::int64_t>(d.clock.monoOf(timeUs));
     if (!d.queue.push(TimedOplWrite{at, reg, value})) {
         d.dropped.fetch_add(1, std::memory_order_relaxed);
         return;

@@ -14,8 +14,8 @@ namespace rt {
 // lock-free queue to the audio thread, which owns the chip and starts each
 // write at the sample that matches its moment on the show's clock, plus one
 // fixed latency, however early the show made it. The show never waits for it:
-// when the queue is full a write is dropped and counted. Until the first write the device is held still, so
-// waiting at the warning costs the sound nothing.
+// when the queue is full a write is dropped and counted. Until the first write
+// the device is held still, so waiting at the warning costs the sound nothing.
 class AudioOutput final : public OplSink, public AudioControl {
 public:
     // Nothing, with a one-line reason in warning, when the host has no audio device.

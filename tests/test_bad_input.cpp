@@ -79,6 +79,9 @@ const BadInput kBadOptions[] = {
     {"KeysTwice", {"--keys", "0:a", "--keys", "1:b"}, "--keys"},
     {"HeapBytesTooLarge", {"--heap-bytes", "5000000000"}, "5000000000"},
     {"HeapBytesNegative", {"--heap-bytes", "-1"}, "'-1'"},
+    {"HeapBytesOnePastThirtyTwoBits", {"--heap-bytes", "4294967296"}, "4294967296 is out of range (0 to 4294967295)"},
+    {"HeapBytesPastSixtyFourBits", {"--heap-bytes", "18446744073709551616"}, "is out of range (0 to 4294967295)"},
+    {"HeapBytesNotANumber", {"--heap-bytes", "lots"}, "'lots' is not a whole number of bytes"},
     {"TraceEmpty", {"--trace", ""}, "--trace"},
     {"WavEmpty", {"--wav", ""}, "--wav"},
     {"DroEmpty", {"--dro", ""}, "--dro"},
@@ -109,6 +112,9 @@ const BadInput kBadOptions[] = {
     {"WavAndDroOneFileByAnotherPath", {"--wav", "@/x.wav", "--dro", "@/sub/../x.wav"}, "--wav and --dro both write"},
     {"DroAndRecordOneFileByAnotherPath", {"--dro", "@/v.mkv", "--record", "@/./v.mkv"}, "--dro and --record both write"},
     {"TraceAndSnapOneFile", {"--trace", "@/s.png"}, "--trace and --snap both write"},
+    {"TwoSnapsOneFileByAnotherPath", {"--snap", "500:@/same.bin", "--snap", "25000:@/./same.bin"}, "--snap and --snap both write"},
+    {"TwoSnapsOneFileThroughASymlink", {"--snap", "500:@/s.bin", "--snap", "900:@/same/s.bin"}, "--snap and --snap both write"},
+    {"ASnapNamingTheFirstSnapsFile", {"--snap", "700:@/s.png"}, "--snap and --snap both write @/s.png"},
 };
 INSTANTIATE_TEST_SUITE_P(Options, RefusedCommandLine, testing::ValuesIn(kBadOptions), ByName());
 

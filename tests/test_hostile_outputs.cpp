@@ -1,7 +1,9 @@
 // Outputs a hostile user or a failing machine hands the program: devices, FIFOs, symlinks,
 // names at the length limit, closed standard streams, a full disk and an encoder that
 // never reads. Nothing is replaced that is not a regular file, nothing lost, nothing stuck.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -203,4 +205,109 @@ TEST(HostileOutputs, AStoppedRunsWavGoesOnToTheRunsLastMoment) {
     const WavFile wav = parseWav(readFile(dir.path("a.wav")));
     ASSERT_TRUE(wav.valid);
     EXPECT_EQ(wav.samples.size(), lastMs * 49716 / 1000) << "the run ended at " << lastMs << " ms";
+}
+
+// ulimit -f: each write past the limit fails as on a full disk, the capture is reported with the
+// system's reason and its temporary removed; nothing is killed half-way.
+TEST(HostileOutputs, AFileSizeLimitIsMetLikeAFullDisk) {
+    struct Case {
+        const char* option;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"--wav", "a.wav"},
+        {"--trace", "t.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        TempDir dir;
+        const std::string path = dir.path(c.name);
+        const auto run = runLoader({"--headless", "--keys", "0:enter", "--max-ms", "20000", c.option, path},
+                                   ProcessOptions().withFileSizeLimit(4096));
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("could not write " + path + ": File too large"), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
+    }
+}
+
+// The folder a capture goes to is deleted while the run writes it: the message says why the
+// file could not be written. The other capture goes to a FIFO that is read only once its pipe is
+// full, which holds the run until the folder is gone.
+TEST(HostileOutputs, ACaptureWhoseFolderIsDeletedSaysWhy) {
+    struct Case {
+        const char* option;
+        const char* name;
+        const char* throughFifo;
+    };
+    const Case cases[] = {
+        {"--wav", "a.wav", "--trace"},
+        {"--trace", "t.txt", "--wav"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        TempDir dir;
+        const std::string folder = dir.path("gone");
+        std::filesystem::create_directory(folder);
+        const std::string fifo = dir.path("fifo");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        const int capacity = ::fcntl(reader, F_GETPIPE_SZ);
+        Process child(loaderCommand({"--headless", "--keys", "0:enter", "--max-ms", "60000", c.option, folder + "/" + c.name,
+                                     c.throughFifo, fifo}));
+        int queued = 0;
+        for (int tries = 0; tries < 6000 && queued < capacity && !child.ended(); ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ::ioctl(reader, FIONREAD, &queued);
+        }
+        ASSERT_EQ(queued, capacity) << "the run never filled the pipe: " << child.err();
+        std::filesystem::remove_all(folder);
+        ::fcntl(reader, F_SETFL, 0);
+        std::vector<char> buffer(1 << 16);
+        while (::read(reader, buffer.data(), buffer.size()) > 0) {
+        }
+        ::close(reader);
+        EXPECT_EQ(child.wait(), 1) << child.err();
+        EXPECT_NE(child.err().find("could not write " + folder + "/" + c.name + ": No such file or directory"),
+                  std::string::npos)
+            << child.err();
+    }
+}
+
+// A replaced output keeps the permission bits its owner gave it; a new one gets the umask's.
+TEST(HostileOutputs, AReplacedOutputKeepsItsModeANewOneTakesTheUmask) {
+    struct Case {
+        const char* option;
+        const char* name;
+        bool needsFfmpeg;
+    };
+    const Case cases[] = {
+        {"--trace", "t.txt", false}, {"--wav", "a.wav", false},     {"--dro", "a.dro", false},
+        {"--snap", "s.png", false},  {"--snap", "s.bin", false}, {"--record", "v.mkv", true},
+    };
+    const bool haveFfmpeg = runProgram({"ffmpeg", "-version"}, ProcessOptions().withOut(Output::Discard)).exitCode == 0;
+    const auto modeOf = [](const std::string& path) {
+        struct stat seen {};
+        return ::stat(path.c_str(), &seen) == 0 ? static_cast<int>(seen.st_mode & 07777) : -1;
+    };
+    const mode_t umaskWas = ::umask(002);
+    for (const Case& c : cases) {
+        if (c.needsFfmpeg && !haveFfmpeg) continue;
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string kept = dir.path(std::string("kept-") + c.name);
+        const std::string fresh = dir.path(std::string("fresh-") + c.name);
+        std::ofstream(kept) << "old\n";
+        ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+        const bool snap = std::string(c.option) == "--snap";
+        for (const std::string& path : {kept, fresh}) {
+            const auto run = runLoader({"--headless", "--keys", "0:enter", "--max-ms", "500", c.option, snap ? "0:" + path : path});
+            EXPECT_EQ(run.exitCode, 124) << run.err;
+        }
+        EXPECT_NE(readFile(kept), "old\n");
+        EXPECT_EQ(modeOf(kept), 0600);
+        EXPECT_EQ(modeOf(fresh), 0664);
+    }
+    ::umask(umaskWas);
 }

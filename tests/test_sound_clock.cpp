@@ -240,6 +240,50 @@ TEST(OplPlayback, AppliesEachWriteAtTheSampleItsTimeMapsTo) {
     EXPECT_TRUE(played == expected);
 }
 
+// Between two pictures the window's show runs up to a frame ahead of real time, so its writes
+// reach the queue early by varying amounts. Each still sounds at its own moment on the show's
+// clock: a tone stamped 100 ms and made 12 ms early, one at 200 ms made on time, and one at
+// 300 ms made a whole frame early, each at floor((T + lead) x rate).
+TEST(OplPlayback, AWriteMadeEarlySoundsAtItsOwnMoment) {
+    rt::OplWriteQueue queue;
+    rt::OplPlayback playback(queue, kLeadUs);
+    for (const auto& w : testing_support::kSetUpWrites) queue.push({-10'150, w.reg, w.value});
+    struct Made {
+        std::int64_t madeUs;  // when the show made it
+        rt::TimedOplWrite write;
+    };
+    const std::vector<Made> made = {
+        {88'000, {100'000, 0xA0, 0x41}}, {88'000, {100'000, 0xB0, 0x2E}}, {98'000, {110'000, 0xB0, 0x0E}},
+        {200'000, {200'000, 0xA0, 0x6B}}, {200'000, {200'000, 0xB0, 0x39}}, {212'000, {212'000, 0xB0, 0x19}},
+        {285'715, {300'000, 0xA0, 0x41}}, {285'715, {300'000, 0xB0, 0x2E}}, {295'715, {310'000, 0xB0, 0x0E}},
+    };
+    std::vector<std::int16_t> played;
+    std::size_t next = 0;
+    for (std::uint64_t block = 0; block < 80; ++block) {
+        const auto nowUs = static_cast<std::int64_t>(static_cast<double>(block * kBlock) * 1e6 / kRate);
+        while (next < made.size() && made[next].madeUs <= nowUs) queue.push(made[next++].write);
+        std::vector<std::int16_t> out(kBlock);
+        playback.render(out.data(), out.size(), nowUs);
+        played.insert(played.end(), out.begin(), out.end());
+    }
+    EXPECT_EQ(playback.lateWrites(), 0u);
+    EXPECT_TRUE(queue.empty());
+
+    rt::Opl2Chip chip;
+    for (const auto& w : testing_support::kSetUpWrites) chip.writeRegister(w.reg, w.value);
+    std::vector<std::int16_t> expected;
+    for (const Made& m : made) {
+        const auto at = static_cast<std::size_t>(std::floor((static_cast<double>(m.write.timeUs) + kLeadUs) * kRate / 1e6));
+        while (expected.size() < at) expected.push_back(chip.generateSample());
+        chip.writeRegister(m.write.reg, m.write.value);
+    }
+    while (expected.size() < played.size()) expected.push_back(chip.generateSample());
+    ASSERT_EQ(played.size(), expected.size());
+    std::size_t firstDifference = 0;
+    while (firstDifference < played.size() && played[firstDifference] == expected[firstDifference]) ++firstDifference;
+    EXPECT_EQ(firstDifference, played.size()) << "the first sample unlike the exact render";
+}
+
 TEST(OplPlayback, AWriteThatComesTooLateSoundsAtOnceAndIsCounted) {
     rt::OplWriteQueue queue;
     rt::OplPlayback playback(queue, kLeadUs);

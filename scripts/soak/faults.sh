@@ -75,8 +75,8 @@ case_no_audio() {
 case_audio_vanishes() {
   local dir pid
   # The disk device writes about 95 KB a second; 4,100 KB runs out about 43 s in, in
-  # the breakout. Other files are far smaller. SIGXFSZ ignored: the write fails instead.
-  launch audio-vanishes bash -c 'ulimit -f 4100; trap "" XFSZ; exec "$@"' limit
+  # the breakout. Other files are far smaller.
+  launch audio-vanishes bash -c 'ulimit -f 4100; exec "$@"' limit
   finish audio-vanishes "$pid" 0
   local dir=$work/runs/audio-vanishes
   echo "                   audio-vanishes: device took $(stat -c %s "$dir/audio.raw") bytes;" \

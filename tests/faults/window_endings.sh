@@ -34,12 +34,12 @@ xvfb_start 1024x768x24 || fail "no X display"
 cc -O1 -o "$WORK/wm-delete" "$(dirname "$0")/../../scripts/soak/wm-delete.c" -lX11 || fail "cannot build wm-delete"
 
 # Runs the loader in a fresh folder with a trace; with LIMIT_KB set, no file it writes
-# may grow past that (a write past it fails instead of raising SIGXFSZ).
+# may grow past that, as after 'ulimit -f' in a shell.
 start() {
   rm -rf "$WORK/run"
   mkdir -p "$WORK/run"
   if [ -n "${LIMIT_KB:-}" ]; then
-    (cd "$WORK/run" && exec bash -c 'ulimit -f "$0"; trap "" XFSZ; exec "$@"' "$LIMIT_KB" \
+    (cd "$WORK/run" && exec bash -c 'ulimit -f "$0"; exec "$@"' "$LIMIT_KB" \
       "$LOADER" --trace t.txt "$@" >out 2>err) &
   else
     (cd "$WORK/run" && exec "$LOADER" --trace t.txt "$@" >out 2>err) &

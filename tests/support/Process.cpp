@@ -108,8 +108,6 @@ Process::Process(const std::vector<std::string>& args, const ProcessOptions& opt
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int number = 1; number < NSIG; ++number) ::signal(number, SIG_DFL);
         if (options.fileSizeBytes) {
-            // A full disk: writes past the limit fail instead of raising SIGXFSZ.
-            ::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{*options.fileSizeBytes, *options.fileSizeBytes};
             ::setrlimit(RLIMIT_FSIZE, &limit);
         }

@@ -27,7 +27,8 @@ struct ProcessOptions {
     std::optional<std::string> input;
     Output out = Output::Capture;
     Output err = Output::Capture;
-    // No file the child writes may grow past this; a write past it fails with EFBIG, as on a full disk.
+    // No file the child writes may grow past this (ulimit -f): a write past it raises SIGXFSZ, which kills
+    // the child unless it ignores the signal, as it must to see EFBIG as on a full disk.
     std::optional<rlim_t> fileSizeBytes;
 
     ProcessOptions& withEnv(std::string entry) {

@@ -122,7 +122,7 @@ bool DroWriter::finish(std::uint64_t endUs, std::string& error) {
         return false;
     }
     if (!file_.commit()) {
-        error = "could not write " + host::shownName(path);
+        error = host::couldNotWrite(path, file_.failure());
         return false;
     }
     if (dropped_ != 0) error = path + ": " + std::to_string(dropped_) + " writes to registers past the codemap's room were left out";

@@ -77,7 +77,23 @@ std::string shownName(const std::string& path) {
     return line;
 }
 
+void keepModeOf(const std::string& target, int fd) {
+    struct stat seen {};
+    if (::stat(target.c_str(), &seen) == 0 && S_ISREG(seen.st_mode)) ::fchmod(fd, seen.st_mode & 07777);
+}
+
+std::string couldNotWrite(const std::string& path, const std::string& reason) {
+    std::string text = "could not write " + shownName(path);
+    if (!reason.empty()) text += ": " + reason;
+    return text;
+}
+
 OutputFile::~OutputFile() { discard(); }
+
+void OutputFile::fail() {
+    if (!failed_) failure_ = std::strerror(errno);
+    failed_ = true;
+}
 
 bool OutputFile::probe(const std::string& path, std::string& error) {
     const Destination d = destinationOf(path);
@@ -114,35 +130,37 @@ bool OutputFile::open(const std::string& path, std::string& error) {
         temporary_.clear();
         return false;
     }
+    if (!temporary_.empty()) keepModeOf(target_, ::fileno(file_));
     seekable_ = !d.inPlace || ::lseek(::fileno(file_), 0, SEEK_CUR) != -1;
     failed_ = false;
+    failure_.clear();
     return true;
 }
 
 bool OutputFile::write(const void* data, std::size_t size) {
     if (file_ == nullptr) return false;
-    if (size != 0 && std::fwrite(data, 1, size, file_) != size) failed_ = true;
+    if (size != 0 && std::fwrite(data, 1, size, file_) != size) fail();
     return !failed_;
 }
 
 bool OutputFile::writeAt(long position, const void* data, std::size_t size) {
     if (file_ == nullptr || !seekable_) return false;
     const long here = std::ftell(file_);
-    if (std::fseek(file_, position, SEEK_SET) != 0) failed_ = true;
+    if (std::fseek(file_, position, SEEK_SET) != 0) fail();
     write(data, size);
-    if (std::fseek(file_, here, SEEK_SET) != 0) failed_ = true;
+    if (std::fseek(file_, here, SEEK_SET) != 0) fail();
     return !failed_;
 }
 
 bool OutputFile::commit() {
     if (file_ == nullptr) return false;
-    if (std::fflush(file_) != 0) failed_ = true;
+    if (std::fflush(file_) != 0) fail();
     // A device or a pipe has nothing to sync, and may say so with an error.
-    if (!temporary_.empty() && ::fsync(::fileno(file_)) != 0) failed_ = true;
-    if (std::fclose(file_) != 0) failed_ = true;
+    if (!temporary_.empty() && ::fsync(::fileno(file_)) != 0) fail();
+    if (std::fclose(file_) != 0) fail();
     file_ = nullptr;
     if (temporary_.empty()) return !failed_;
-    if (!failed_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) failed_ = true;
+    if (!failed_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) fail();
     if (failed_) std::remove(temporary_.c_str());
     return !failed_;
 }

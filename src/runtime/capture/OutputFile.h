@@ -10,7 +10,7 @@ namespace host {
 // under the requested name. Dropped without commit, the temporary goes away.
 // A symlink is followed: the file it names is the one replaced. What is not a
 // regular file (a device, a FIFO, /dev/stdout on a pipe) is written in place and
-// never renamed over.
+// never renamed over. A file replaced keeps its permission bits; a new one gets the umask's.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -36,6 +36,8 @@ public:
     // Flushes, closes and renames; false (and the temporary removed) if any write failed.
     bool commit();
     void discard();
+    // What the system said of the first failure (strerror), after a write or commit said false.
+    const std::string& failure() const { return failure_; }
 
 private:
     std::FILE* file_ = nullptr;
@@ -44,7 +46,17 @@ private:
     std::string temporary_;  // empty when written in place
     bool failed_ = false;
     bool seekable_ = true;
+    std::string failure_;
+
+    void fail();
 };
+
+// Gives the file open at fd the permission bits of the file at target, when there is one:
+// a temporary about to replace it then keeps what its owner chose.
+void keepModeOf(const std::string& target, int fd);
+
+// "could not write NAME: REASON", or without the reason when none is known.
+std::string couldNotWrite(const std::string& path, const std::string& reason);
 
 // A file name as one line of a message: control characters as \xNN.
 std::string shownName(const std::string& path);

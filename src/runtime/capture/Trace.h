@@ -24,6 +24,8 @@ public:
     // The last line, however the program ends.
     void exit(std::uint64_t timeMs, int code);
     bool commit() { return file_.commit(); }
+    // Why a commit failed, as the system said it.
+    const std::string& failure() const { return file_.failure(); }
 
 private:
     void line(const char* text, int length);

@@ -229,11 +229,13 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
     static int sessions = 0;
     temporary_ = dir + "." + base + ".part" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
     // Fail here, before the show, when the folder cannot take the file.
-    const int probe = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int probe = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (probe < 0) {
         error = "cannot write " + shownName(path) + ": " + std::strerror(errno);
         return false;
     }
+    // ffmpeg truncates the temporary and keeps its mode.
+    keepModeOf(path, probe);
     ::close(probe);
     // A dead encoder shows up as a failed write, not as the end of the program.
     std::signal(SIGPIPE, SIG_IGN);

@@ -64,7 +64,7 @@ bool WavWriter::commit(std::string& error) {
     file_.writeAt(kDataSizeAt, field.data(), field.size());
     const std::string path = file_.path();
     if (!file_.commit()) {
-        error = "could not write " + host::shownName(path);
+        error = host::couldNotWrite(path, file_.failure());
         return false;
     }
     if (truncated_) error = host::shownName(path) + " ends after " + std::to_string(kMaxSamples) + " samples, the most a WAV file holds";

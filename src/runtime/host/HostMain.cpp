@@ -195,7 +195,7 @@ int Run::finish(int code) {
     if (trace_.isOpen()) {
         trace_.exit(machine.nowMs(), code);
         if (!trace_.commit()) {
-            report("--trace", "could not write " + shownName(options_.tracePath));
+            report("--trace", couldNotWrite(options_.tracePath, trace_.failure()));
             code = rt::kExitHostFailure;
         }
     }
@@ -221,6 +221,7 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
 
 int hostMain(int argc, const char* const* argv, ShowProgram show) {
     openClosedStandardDescriptors();
+    treatFileSizeLimitAsFullDisk();
     Options options;
     if (const auto code = parseCommandLine(argc, argv, options)) return *code;
     if (const auto code = checkOutputs(options)) return *code;

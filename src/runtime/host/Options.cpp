@@ -36,7 +36,14 @@ std::optional<std::uint64_t> parseCount(const std::string& text) {
     return value;
 }
 
+// Digits only: a whole number, however large.
+bool allDigits(const std::string& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+}
+
 constexpr std::uint64_t kMostVolumePercent = 100;
+// The heap DOS leaves free is counted in 32 bits.
+constexpr std::uint64_t kMostHeapBytes = 0xFFFFFFFF;
 
 constexpr const char* kKeysHelp = R"(Keys in the window:
   Up, Down, Esc, any key  as the show asks for them
@@ -159,7 +166,6 @@ bool sharedOutput(const Options& options, std::string& message) {
     for (const auto& output : outputs) places.push_back(placeOf(output.second));
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-            if (outputs[i].first == "--snap" && outputs[j].first == "--snap") continue;
             if (samePlace(places[i], places[j])) {
                 message = outputs[i].first + " and " + outputs[j].first + " both write " + outputs[j].second;
                 return true;
@@ -363,8 +369,12 @@ bool convertRunValues(const CLI::App& app, const TypedValues& typed, Options& op
     }
     if (app.count("--heap-bytes") != 0) {
         const auto bytes = parseCount(typed.heap);
-        if (!bytes || *bytes > 0xFFFFFFFFu) {
+        if (!bytes && !allDigits(typed.heap)) {
             message = "--heap-bytes: '" + typed.heap + "' is not a whole number of bytes";
+            return false;
+        }
+        if (!bytes || *bytes > kMostHeapBytes) {
+            message = "--heap-bytes: " + typed.heap + " is out of range (0 to " + std::to_string(kMostHeapBytes) + ")";
             return false;
         }
         options.heapBytes = static_cast<std::uint32_t>(*bytes);

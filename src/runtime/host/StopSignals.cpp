@@ -27,6 +27,8 @@ void installStopSignals() {
     std::signal(SIGPIPE, SIG_IGN);
 }
 
+void treatFileSizeLimitAsFullDisk() { std::signal(SIGXFSZ, SIG_IGN); }
+
 void openClosedStandardDescriptors() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;

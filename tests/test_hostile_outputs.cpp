@@ -1,9 +1,13 @@
 // Outputs a hostile user or a failing machine hands the program: devices, FIFOs, symlinks,
 // names at the length limit, closed standard streams, a full disk and an encoder that
 // never reads. Nothing is replaced that is not a regular file, nothing lost, nothing stuck.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -161,6 +165,90 @@ TEST(HostileOutputs, ADisplayThatCannotBeReachedIsNamed) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("cannot reach the display :987"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("--headless"), std::string::npos) << run.err;
+}
+
+// An X server that takes connections and never answers: the kernel accepts them on its
+// listening socket, at display N on 127.0.0.1 (port 6000 + N), without a word sent back.
+class SilentXServer {
+public:
+    SilentXServer() {
+        for (int display = 150; display < 1000 && display_ < 0; ++display) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<std::uint16_t>(6000 + display));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(fd, 8) == 0) {
+                fd_ = fd;
+                display_ = display;
+            } else if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
+    ~SilentXServer() {
+        if (client_ >= 0) ::close(client_);
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool listening() const { return fd_ >= 0; }
+    std::string displayVariable() const { return "DISPLAY=127.0.0.1:" + std::to_string(display_); }
+    // Whether a client has connected within the time given; it is then waiting for the answer.
+    bool connected(std::chrono::seconds within) {
+        pollfd waiting{fd_, POLLIN, 0};
+        if (::poll(&waiting, 1, static_cast<int>(within.count() * 1000)) != 1) return false;
+        client_ = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+        return client_ >= 0;
+    }
+
+private:
+    int fd_ = -1;
+    int display_ = -1;
+    int client_ = -1;
+};
+
+// Whether the child ended within the time given; killed if not.
+bool endsWithin(Process& child, std::chrono::seconds limit) {
+    const auto giveUp = std::chrono::steady_clock::now() + limit;
+    while (!child.ended()) {
+        if (std::chrono::steady_clock::now() >= giveUp) {
+            child.signal(SIGKILL);
+            child.wait();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The display is given up on a few seconds after it stops answering, with exit code 1; a stop
+// signal during the wait ends the program at once, with 255. Both are bounded here by a minute,
+// far past the program's own deadline.
+TEST(HostileOutputs, ADisplayThatNeverAnswersIsGivenUpOn) {
+    struct Case {
+        const char* name;
+        bool stopped;
+        int code;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"LeftToTheDeadline", false, 1, "did not answer within"},
+        {"StoppedMeanwhile", true, 255, "stopped while waiting for the display"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SilentXServer server;
+        if (!server.listening()) GTEST_SKIP() << "no free port on 127.0.0.1 for a display";
+        TempDir dir;
+        Process child(loaderCommand({"--keys", "0:esc", "--trace", dir.path("t.txt")}),
+                      ProcessOptions().withEnv(server.displayVariable()).withEnv("WAYLAND_DISPLAY="));
+        ASSERT_TRUE(server.connected(std::chrono::seconds(60))) << child.err();
+        if (c.stopped) child.signal(SIGTERM);
+        ASSERT_TRUE(endsWithin(child, std::chrono::seconds(60))) << "still waiting for the display: " << child.err();
+        EXPECT_EQ(child.wait(), c.code) << child.err();
+        EXPECT_NE(child.err().find(c.said), std::string::npos) << child.err();
+        EXPECT_NE(child.err().find(server.displayVariable().substr(8)), std::string::npos) << child.err();
+        EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
+    }
 }
 
 TEST(HostileOutputs, HelpAndVersionSayWhenTheyCannotBeWritten) {

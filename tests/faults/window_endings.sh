@@ -6,6 +6,8 @@
 # - SIGINT in the middle of the graphics: the same;
 # - no audio device at all: one warning line, and the show runs (ESC at the warning: 0);
 # - the audio device failing after a second: the show goes on (SIGTERM later: 255);
+# - the window resized by another client past the largest: asked back, the show goes on;
+# - a sound server that stops answering: closing its device is given up on, exit 0 as the run's;
 # - destroyed by another client, Ctrl+F9, and the X server killed: exit 255, captures whole;
 # - the X server gone while the window is taken down after SIGTERM: the program still ends, 255.
 # Usage: window_endings.sh LOADER   (Xvfb picks a display that is free)
@@ -13,11 +15,13 @@ set -euo pipefail
 LOADER=$(realpath "$1")
 WORK=$(mktemp -d /tmp/loader-faults-XXXXXX)
 LOADER_PID=""
+SILENT_READER=""
 # The window's remembered settings stay in the test's own folder, never the user's.
 export XDG_CONFIG_HOME="$WORK/config"
 
 cleanup() {
   [ -n "$LOADER_PID" ] && kill -KILL "$LOADER_PID" 2>/dev/null || true
+  [ -n "$SILENT_READER" ] && kill "$SILENT_READER" 2>/dev/null || true
   rm -rf "$WORK"
 }
 trap cleanup EXIT
@@ -137,6 +141,37 @@ expect_end 255 "audio device failing"
 [ "$(stat -c %s "$WORK/run/audio.raw")" -eq 102400 ] || fail "the audio device did not reach its limit"
 unset SDL_DISKAUDIOFILE
 export SDL_AUDIODRIVER=dummy
+
+# Another client makes the window 33000x33000 (X11 allows it), past what a surface can address:
+# the window is asked back within the desktop and the show goes on.
+start --keys 0:space --wav a.wav
+id=$(window)
+sleep 1
+xdotool windowsize "$id" 33000 33000
+sleep 2
+kill -0 "$LOADER_PID" 2>/dev/null || fail "a window resized to 33000x33000: the program died"
+eval "$(xdotool getwindowgeometry --shell "$id" | grep -E '^(WIDTH|HEIGHT)=')"
+width=$WIDTH height=$HEIGHT
+[ "$width" -le 8192 ] && [ "$height" -le 8192 ] || fail "a window resized to 33000x33000 stays ${width}x${height}"
+kill -TERM "$LOADER_PID"
+expect_end 255 "a window resized to 33000x33000"
+
+# A sound server that stops answering: the disk driver writes into a FIFO whose reader never
+# reads, so from its first 64 KB on the device's thread waits in a write, as on a stopped
+# server, and closing the device would wait for it for ever. The show ends as usual, closing is
+# given up on, the live WAV is whole, and the exit code is the run's.
+mkfifo "$WORK/speaker"
+sleep 600 <"$WORK/speaker" &
+SILENT_READER=$!
+SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$WORK/speaker start --keys 3000:esc --wav a.wav
+for _ in $(seq 300); do kill -0 "$LOADER_PID" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$LOADER_PID" 2>/dev/null && fail "a sound server that stopped answering: still running 30 s on"
+expect_end 0 "a sound server that stopped answering"
+grep -q "sound device did not close" "$WORK/run/err" || fail "a sound server that stopped answering: no warning"
+[ "$(le32 "$WORK/run/a.wav" 4)" -eq $(($(stat -c %s "$WORK/run/a.wav") - 8)) ] ||
+  fail "a sound server that stopped answering: the WAV is not whole"
+kill "$SILENT_READER" 2>/dev/null || true
+SILENT_READER=""
 
 # The X server goes away under the window: the run ends as when the window closes. Last,
 # as it takes the display with it.

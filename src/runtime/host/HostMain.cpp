@@ -1,6 +1,7 @@
 #include "runtime/host/HostMain.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@
 #include "runtime/host/SoundOutputs.h"
 #include "runtime/host/StopSignals.h"
 #include "runtime/host/WindowCommands.h"
+#include "runtime/window/AudioOutput.h"
 #include "runtime/window/WindowBackend.h"
 
 namespace host {
@@ -217,6 +219,13 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     return std::nullopt;
 }
 
+int runOnce(const Options& options, const std::string& settingsFile, ShowProgram show) {
+    Run run(options, settingsFile);
+    if (const auto code = run.openBackend()) return *code;
+    if (const auto code = run.openCaptures()) return *code;
+    return run.play(show);
+}
+
 }  // namespace
 
 int hostMain(int argc, const char* const* argv, ShowProgram show) {
@@ -232,10 +241,13 @@ int hostMain(int argc, const char* const* argv, ShowProgram show) {
         if (!warning.empty()) report("", warning);
     }
     installStopSignals();
-    Run run(options, settingsFile);
-    if (const auto code = run.openBackend()) return *code;
-    if (const auto code = run.openCaptures()) return *code;
-    return run.play(show);
+    const int code = runOnce(options, settingsFile, show);
+    if (rt::AudioOutput::anyLeftOpen()) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(code);
+    }
+    return code;
 }
 
 }  // namespace host

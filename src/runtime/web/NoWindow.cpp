@@ -38,6 +38,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const ShowClock&, std::string& wa
     return nullptr;
 }
 AudioOutput::~AudioOutput() = default;
+bool AudioOutput::anyLeftOpen() { return false; }
 void AudioOutput::oplWrite(std::uint64_t, std::uint8_t, std::uint8_t) { absent(); }
 void AudioOutput::setMuted(bool) { absent(); }
 bool AudioOutput::muted() const { absent(); }

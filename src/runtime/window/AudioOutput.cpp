@@ -6,8 +6,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <future>
 #include <limits>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -37,6 +40,24 @@ bool holdable(const char* driver) {
     return std::any_of(kHoldableDrivers.begin(), kHoldableDrivers.end(),
                        [driver](const char* name) { return std::strcmp(name, driver) == 0; });
 }
+
+// Closing waits for the device's thread, which a sound server that stopped answering holds for ever.
+constexpr std::chrono::seconds kCloseDeadline{2};
+
+// Closes the device and the audio subsystem on a thread of their own; false when they did not
+// close by the deadline, and are left to it.
+bool closeWithin(SDL_AudioDeviceID device, std::chrono::seconds deadline) {
+    auto closed = std::make_shared<std::promise<void>>();
+    std::future<void> done = closed->get_future();
+    std::thread([device, closed] {
+        SDL_CloseAudioDevice(device);
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        closed->set_value();
+    }).detach();
+    return done.wait_for(deadline) == std::future_status::ready;
+}
+
+std::atomic<bool> leftOpen{false};
 
 using SteadyClock = std::chrono::steady_clock;
 using CaptureRing = SpscRing<std::int16_t, 1 << 19>;  // 10 s of samples
@@ -155,9 +176,16 @@ AudioOutput::AudioOutput(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 AudioOutput::~AudioOutput() {
     stopWavCapture();
     impl_->release();
-    SDL_CloseAudioDevice(impl_->device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (closeWithin(impl_->device, kCloseDeadline)) return;
+    std::fprintf(stderr, "loader: warning: the sound device did not close within %lld s (its sound server stopped answering); "
+                         "it is left open\n",
+                 static_cast<long long>(kCloseDeadline.count()));
+    // Its thread may still wake and call back into the state it was given: that stays with it.
+    static_cast<void>(impl_.release());
+    leftOpen.store(true);
 }
+
+bool AudioOutput::anyLeftOpen() { return leftOpen.load(); }
 
 void AudioOutput::oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) {
     Impl& d = *impl_;

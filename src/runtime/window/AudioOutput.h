@@ -47,6 +47,9 @@ public:
     std::uint64_t lateWrites() const;
     // Blocks the device has asked for: none while it is held still before the first write.
     std::uint64_t blocksAskedFor() const;
+    // Whether a device was left to its thread because it did not close in time: the program
+    // must then end without the exit handlers, which could wait on what that thread holds.
+    static bool anyLeftOpen();
 
     struct Impl;
 

@@ -1,11 +1,13 @@
 #include "runtime/window/SdlWindow.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "runtime/display/Scaler.h"
+#include "runtime/window/DisplayDeadline.h"
 #include "runtime/window/LostDisplay.h"
 #include "runtime/window/MonotonicClock.h"
 #include "runtime/window/StderrHold.h"
@@ -24,6 +26,8 @@ constexpr int kSmallestHeight = kSmallestWindow.height;
 constexpr std::uint64_t kPointerIdleUs = 2'000'000;
 // Motion this soon after switching full screen comes from the switch, not the mouse.
 constexpr std::uint64_t kSettlingUs = 500'000;
+// A display that has not answered by then is stuck: a working one answers in well under a second.
+constexpr std::chrono::milliseconds kDisplayDeadline{5000};
 
 // The show reads keys, never text, so the X input method SDL opens for the
 // user's locale is of no use to it; in a UTF-8 locale Xlib first parses the
@@ -40,6 +44,15 @@ bool initVideoInCLocale() {
         unsetenv("LC_ALL");
     }
     return ok;
+}
+
+// The display SDL will open, as the environment names it.
+std::string displayName() {
+    const char* x11 = std::getenv("DISPLAY");
+    if (x11 != nullptr && *x11 != '\0') return std::string(x11) + " (DISPLAY)";
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (wayland != nullptr && *wayland != '\0') return std::string(wayland) + " (WAYLAND_DISPLAY)";
+    return "of the desktop";
 }
 
 // Why no window could open although SDL started: nothing to show it on.
@@ -115,6 +128,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // Until the window exists, each step waits on the display server's answers.
+    const DisplayDeadline deadline(kDisplayDeadline, displayName());
     StderrHold chatter;
     if (!initVideoInCLocale()) {
         error = std::string("cannot open a window: ") + SDL_GetError() + heldBack(chatter.release());
@@ -142,6 +157,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     }
     setWindowIcon(sdl->window_);
     SDL_SetWindowMinimumSize(sdl->window_, kSmallestWidth, kSmallestHeight);
+    SDL_SetWindowMaximumSize(sdl->window_, kLargestWindow.width, kLargestWindow.height);
     watchForLostDisplay(sdl->window_);
     sdl->displayQueue_ = std::make_unique<DisplayQueue>(sdl->window_);
     sdl->presenter_ = std::make_unique<WindowPresenter>(sdl->window_, options.scaling, options.scanlines);

@@ -15,6 +15,9 @@ struct WindowSize {
 
 // The window is never made smaller than this.
 inline constexpr WindowSize kSmallestWindow{320, 240};
+// Nor larger than this, in pixels: past 8K on either side. Its 32-bit surface (256 MB at most)
+// stays within what SDL addresses with an int.
+inline constexpr WindowSize kLargestWindow{8192, 8192};
 
 // The top-left corner of the window's frame (its title bar and borders), where the window manager
 // puts a new window asked to open there.

@@ -22,7 +22,33 @@ WindowPresenter::~WindowPresenter() {
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
 }
 
+// Another client may resize the window past its largest size (X11 allows 32767 a side): no
+// surface is made for it, and the window is asked back within the desktop. Until it is back,
+// nothing is drawn.
+bool WindowPresenter::oversized() {
+    WindowSize pixels;
+    SDL_GetWindowSizeInPixels(window_, &pixels.width, &pixels.height);
+    if (pixels.width <= kLargestWindow.width && pixels.height <= kLargestWindow.height) return false;
+    if (pixels == shrunkFrom_) return true;
+    shrunkFrom_ = pixels;
+    WindowSize within = kLargestWindow;
+    SDL_Rect desktop{};
+    if (SDL_GetDisplayBounds(0, &desktop) == 0 && desktop.w > 0 && desktop.h > 0) {
+        within = {std::clamp(desktop.w, kSmallestWindow.width, kLargestWindow.width),
+                  std::clamp(desktop.h, kSmallestWindow.height, kLargestWindow.height)};
+    }
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window_, &width, &height);
+    // Points, not pixels, on a display that scales: the share of the size that fits.
+    if (pixels.width > kLargestWindow.width) width = static_cast<int>(static_cast<long long>(width) * within.width / pixels.width);
+    if (pixels.height > kLargestWindow.height) height = static_cast<int>(static_cast<long long>(height) * within.height / pixels.height);
+    SDL_SetWindowSize(window_, width, height);
+    return true;
+}
+
 bool WindowPresenter::prepareSurface() {
+    surface_ = nullptr;
+    if (oversized()) return false;
     surface_ = SDL_GetWindowSurface(window_);
     if (surface_ == nullptr) return false;
     SDL_Surface* target = surface_;

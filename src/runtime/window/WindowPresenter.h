@@ -10,6 +10,7 @@
 #include "runtime/display/ScalingMode.h"
 #include "runtime/display/VgaOutput.h"
 #include "runtime/pc/Pc.h"
+#include "runtime/window/WindowOptions.h"
 
 namespace rt {
 
@@ -39,6 +40,7 @@ public:
 
 private:
     bool prepareSurface();
+    bool oversized();
     bool upload();
 
     SDL_Window* window_;
@@ -57,6 +59,7 @@ private:
     std::vector<SDL_Rect> uploads_;
     std::uint64_t bandCostUs_ = 200;
     std::uint64_t uploadCostUs_ = 1000;
+    WindowSize shrunkFrom_;  // the last oversized size the window was asked to leave
 };
 
 }  // namespace rt

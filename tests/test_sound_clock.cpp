@@ -206,38 +206,72 @@ TEST(SampleClock, AStandStillJustAfterTheStartDoesNotSkewTheMapping) {
     }
 }
 
-TEST(OplPlayback, AppliesEachWriteAtTheSampleItsTimeMapsTo) {
+namespace {
+
+struct MadeWrite {
+    std::int64_t madeUs;  // when the show made it
+    rt::TimedOplWrite write;
+};
+
+struct Played {
+    std::vector<std::int16_t> samples;
+    std::uint64_t lateWrites = 0;
+    bool allTaken = false;
+};
+
+// The writes through the audio thread's playback, the set-up first at a time that maps to sample 0;
+// blocks are asked for every 256 samples of exact time from 0 on, and each write is queued once
+// that clock has reached the moment it was made.
+Played playThrough(const std::vector<MadeWrite>& writes, std::uint64_t blocks) {
     rt::OplWriteQueue queue;
     rt::OplPlayback playback(queue, kLeadUs);
-    // The set-up made at a time that maps to sample 0.
     for (const auto& w : testing_support::kSetUpWrites) queue.push({-10'150, w.reg, w.value});
-    // A tone from 100 ms to 120 ms, and one at 140 ms.
-    const std::vector<rt::TimedOplWrite> tones = {
-        {100'000, 0xA0, 0x41}, {100'000, 0xB0, 0x2E}, {120'000, 0xB0, 0x0E}, {140'000, 0xA0, 0x6B}, {140'000, 0xB0, 0x39}};
-    std::vector<std::int16_t> played;
-    std::size_t nextTone = 0;
-    // Blocks asked for every 256 samples of exact time, the first at 0.
-    for (std::uint64_t block = 0; block < 40; ++block) {
+    Played played;
+    std::size_t next = 0;
+    for (std::uint64_t block = 0; block < blocks; ++block) {
         const auto nowUs = static_cast<std::int64_t>(static_cast<double>(block * kBlock) * 1e6 / kRate);
-        while (nextTone < tones.size() && tones[nextTone].timeUs <= nowUs) queue.push(tones[nextTone++]);
+        while (next < writes.size() && writes[next].madeUs <= nowUs) queue.push(writes[next++].write);
         std::vector<std::int16_t> out(kBlock);
         playback.render(out.data(), out.size(), nowUs);
-        played.insert(played.end(), out.begin(), out.end());
+        played.samples.insert(played.samples.end(), out.begin(), out.end());
     }
-    EXPECT_EQ(playback.lateWrites(), 0u);
-    EXPECT_TRUE(queue.empty());
+    played.lateWrites = playback.lateWrites();
+    played.allTaken = next == writes.size() && queue.empty();
+    return played;
+}
 
-    // The same writes by hand, each at floor((T + lead) x rate).
+// The same writes by hand, each at floor((T + lead) x rate), whenever it was made.
+std::vector<std::int16_t> renderedByHand(const std::vector<MadeWrite>& writes, std::size_t length) {
     rt::Opl2Chip chip;
     for (const auto& w : testing_support::kSetUpWrites) chip.writeRegister(w.reg, w.value);
     std::vector<std::int16_t> expected;
-    for (const auto& tone : tones) {
-        const auto at = static_cast<std::size_t>(std::floor((static_cast<double>(tone.timeUs) + kLeadUs) * kRate / 1e6));
+    for (const MadeWrite& m : writes) {
+        const auto at = static_cast<std::size_t>(std::floor((static_cast<double>(m.write.timeUs) + kLeadUs) * kRate / 1e6));
         while (expected.size() < at) expected.push_back(chip.generateSample());
-        chip.writeRegister(tone.reg, tone.value);
+        chip.writeRegister(m.write.reg, m.write.value);
     }
-    while (expected.size() < played.size()) expected.push_back(chip.generateSample());
-    EXPECT_TRUE(played == expected);
+    while (expected.size() < length) expected.push_back(chip.generateSample());
+    return expected;
+}
+
+// Where two renders first differ; their length when they do not.
+std::size_t firstDifference(const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b) {
+    std::size_t at = 0;
+    while (at < a.size() && at < b.size() && a[at] == b[at]) ++at;
+    return at;
+}
+
+}  // namespace
+
+TEST(OplPlayback, AppliesEachWriteAtTheSampleItsTimeMapsTo) {
+    // A tone from 100 ms to 120 ms, and one at 140 ms, each made at its moment.
+    const std::vector<MadeWrite> tones = {{100'000, {100'000, 0xA0, 0x41}}, {100'000, {100'000, 0xB0, 0x2E}},
+                                          {120'000, {120'000, 0xB0, 0x0E}}, {140'000, {140'000, 0xA0, 0x6B}},
+                                          {140'000, {140'000, 0xB0, 0x39}}};
+    const Played played = playThrough(tones, 40);
+    EXPECT_EQ(played.lateWrites, 0u);
+    EXPECT_TRUE(played.allTaken);
+    EXPECT_TRUE(played.samples == renderedByHand(tones, played.samples.size()));
 }
 
 // Between two pictures the window's show runs up to a frame ahead of real time, so its writes
@@ -245,43 +279,16 @@ TEST(OplPlayback, AppliesEachWriteAtTheSampleItsTimeMapsTo) {
 // clock: a tone stamped 100 ms and made 12 ms early, one at 200 ms made on time, and one at
 // 300 ms made a whole frame early, each at floor((T + lead) x rate).
 TEST(OplPlayback, AWriteMadeEarlySoundsAtItsOwnMoment) {
-    rt::OplWriteQueue queue;
-    rt::OplPlayback playback(queue, kLeadUs);
-    for (const auto& w : testing_support::kSetUpWrites) queue.push({-10'150, w.reg, w.value});
-    struct Made {
-        std::int64_t madeUs;  // when the show made it
-        rt::TimedOplWrite write;
-    };
-    const std::vector<Made> made = {
+    const std::vector<MadeWrite> made = {
         {88'000, {100'000, 0xA0, 0x41}}, {88'000, {100'000, 0xB0, 0x2E}}, {98'000, {110'000, 0xB0, 0x0E}},
         {200'000, {200'000, 0xA0, 0x6B}}, {200'000, {200'000, 0xB0, 0x39}}, {212'000, {212'000, 0xB0, 0x19}},
         {285'715, {300'000, 0xA0, 0x41}}, {285'715, {300'000, 0xB0, 0x2E}}, {295'715, {310'000, 0xB0, 0x0E}},
     };
-    std::vector<std::int16_t> played;
-    std::size_t next = 0;
-    for (std::uint64_t block = 0; block < 80; ++block) {
-        const auto nowUs = static_cast<std::int64_t>(static_cast<double>(block * kBlock) * 1e6 / kRate);
-        while (next < made.size() && made[next].madeUs <= nowUs) queue.push(made[next++].write);
-        std::vector<std::int16_t> out(kBlock);
-        playback.render(out.data(), out.size(), nowUs);
-        played.insert(played.end(), out.begin(), out.end());
-    }
-    EXPECT_EQ(playback.lateWrites(), 0u);
-    EXPECT_TRUE(queue.empty());
-
-    rt::Opl2Chip chip;
-    for (const auto& w : testing_support::kSetUpWrites) chip.writeRegister(w.reg, w.value);
-    std::vector<std::int16_t> expected;
-    for (const Made& m : made) {
-        const auto at = static_cast<std::size_t>(std::floor((static_cast<double>(m.write.timeUs) + kLeadUs) * kRate / 1e6));
-        while (expected.size() < at) expected.push_back(chip.generateSample());
-        chip.writeRegister(m.write.reg, m.write.value);
-    }
-    while (expected.size() < played.size()) expected.push_back(chip.generateSample());
-    ASSERT_EQ(played.size(), expected.size());
-    std::size_t firstDifference = 0;
-    while (firstDifference < played.size() && played[firstDifference] == expected[firstDifference]) ++firstDifference;
-    EXPECT_EQ(firstDifference, played.size()) << "the first sample unlike the exact render";
+    const Played played = playThrough(made, 80);
+    EXPECT_EQ(played.lateWrites, 0u);
+    EXPECT_TRUE(played.allTaken);
+    const std::vector<std::int16_t> expected = renderedByHand(made, played.samples.size());
+    EXPECT_EQ(firstDifference(played.samples, expected), played.samples.size()) << "the first sample unlike the exact render";
 }
 
 TEST(OplPlayback, AWriteThatComesTooLateSoundsAtOnceAndIsCounted) {

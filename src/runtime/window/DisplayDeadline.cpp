@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <optional>
 #include <utility>
 
 #include "runtime/dos/ProgramExit.h"
@@ -13,6 +14,9 @@ namespace {
 
 // How often the watch looks for a stop request.
 constexpr std::chrono::milliseconds kStopPoll{50};
+// A stop requested while the display opens is the run's to handle, with its captures, once the
+// window is there; only a display still not open this long after it ends the program here.
+constexpr std::chrono::milliseconds kStopGrace{1000};
 
 void say(int fd, const std::string& text) {
     for (std::size_t at = 0; at < text.size();) {
@@ -40,14 +44,17 @@ DisplayDeadline::~DisplayDeadline() {
 }
 
 void DisplayDeadline::watch() {
-    const auto giveUp = std::chrono::steady_clock::now() + deadline_;
+    using Clock = std::chrono::steady_clock;
+    const auto giveUp = Clock::now() + deadline_;
+    std::optional<Clock::time_point> stopSeen;
     std::unique_lock lock(mutex_);
     while (!opened_) {
-        if (stopRequested()) {
+        if (!stopSeen && stopRequested()) stopSeen = Clock::now();
+        if (stopSeen && Clock::now() >= *stopSeen + kStopGrace) {
             say(stderr_, "loader: stopped while waiting for the display " + display_ + "\n");
             ::_exit(kExitBreak);
         }
-        if (std::chrono::steady_clock::now() >= giveUp) {
+        if (Clock::now() >= giveUp) {
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(deadline_).count();
             say(stderr_, "loader: the display " + display_ + " did not answer within " + std::to_string(seconds) +
                              " s: is its X server stuck?\nTry 'loader --headless' to run without a display.\n");

@@ -11,8 +11,9 @@ namespace rt {
 // Opening the display waits for its server's answer, and Xlib waits for ever on a server that
 // accepts a connection and never answers; a stop signal cannot reach the program meanwhile.
 // While this lives, a watch ends the program with exit code 1 and a line that names the display
-// once the deadline has passed, and with 255 when a stop is requested. Nothing is open by then
-// that an ending could leave unfinished.
+// once the deadline has passed, and with 255 when a stop requested meanwhile has not been
+// followed by the display within a second. Nothing is open by then that an ending could leave
+// unfinished.
 class DisplayDeadline {
 public:
     DisplayDeadline(std::chrono::milliseconds deadline, std::string display);

@@ -168,6 +168,8 @@ for _ in $(seq 300); do kill -0 "$LOADER_PID" 2>/dev/null || break; sleep 0.1; d
 kill -0 "$LOADER_PID" 2>/dev/null && fail "a sound server that stopped answering: still running 30 s on"
 expect_end 0 "a sound server that stopped answering"
 grep -q "sound device did not close" "$WORK/run/err" || fail "a sound server that stopped answering: no warning"
+grep -q "stopped playing .* before the capture ended" "$WORK/run/err" ||
+  fail "a sound server that stopped answering: the WAV's early end is not told"
 [ "$(le32 "$WORK/run/a.wav" 4)" -eq $(($(stat -c %s "$WORK/run/a.wav") - 8)) ] ||
   fail "a sound server that stopped answering: the WAV is not whole"
 kill "$SILENT_READER" 2>/dev/null || true

@@ -29,6 +29,8 @@ constexpr int kBlockSamples = 256;
 // Room for the callback to come late before a write would miss its sample.
 constexpr double kJitterMarginUs = 5000;
 constexpr std::chrono::milliseconds kCaptureFlushInterval{20};
+// A device that has asked for no block for this long while capturing has stopped playing.
+constexpr std::int64_t kStalledUs = 500'000;
 
 // Drivers whose device thread may be held still while the chip is untouched: the sound server
 // or the driver plays silence meanwhile and takes the next block without a word. ALSA would
@@ -82,6 +84,7 @@ struct AudioOutput::Impl {
     std::atomic<std::int64_t> playedUs{std::numeric_limits<std::int64_t>::min()};
     std::atomic<std::uint64_t> late{0};
     std::atomic<std::uint64_t> blocks{0};
+    std::atomic<std::int64_t> lastBlockUs{0};
 
     std::atomic<bool> muted{false};
     std::atomic<int> volume{100};
@@ -106,7 +109,9 @@ struct AudioOutput::Impl {
     static std::int64_t nowUs() { return static_cast<std::int64_t>(monotonicUs()); }
 
     void fill(std::int16_t* out, std::size_t count) {
-        playback.render(out, count, nowUs());
+        const std::int64_t askedUs = nowUs();
+        lastBlockUs.store(askedUs, std::memory_order_relaxed);
+        playback.render(out, count, askedUs);
         playedUs.store(static_cast<std::int64_t>(playback.clock().timeOf(static_cast<double>(playback.position()))),
                        std::memory_order_release);
         late.store(playback.lateWrites(), std::memory_order_relaxed);
@@ -215,6 +220,7 @@ bool AudioOutput::startWavCapture(const std::string& path, std::string& error) {
     while (d.capture.pop(stale, 256) != 0) {
     }
     d.captureDropped.store(0);
+    d.lastBlockUs.store(Impl::nowUs());
     d.capturing.store(true, std::memory_order_release);
     SDL_UnlockAudioDevice(d.device);
     d.writerRunning.store(true);
@@ -234,6 +240,12 @@ bool AudioOutput::finishWavCapture(std::string& error) {
     if (!d.wav.commit(error)) return false;
     if (const std::uint64_t lost = d.captureDropped.load(); lost != 0) {
         error = std::to_string(lost) + " samples could not be saved in time and are missing from the capture";
+    }
+    if (const std::int64_t silentUs = Impl::nowUs() - d.lastBlockUs.load(); silentUs > kStalledUs) {
+        char text[160];
+        std::snprintf(text, sizeof text, "the sound device stopped playing %.1f s before the capture ended; it holds what was played",
+                      static_cast<double>(silentUs) / 1e6);
+        error = text;
     }
     return true;
 }

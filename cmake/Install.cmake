@@ -1,5 +1,5 @@
 # Installs the program as a Debian one: the binary, its manual page, a desktop entry, icons
-# drawn from the logo at build time and AppStream metadata; `cpack` makes a .deb of it.
+# drawn from the logo at build time and AppStream metadata; debian/ makes a package of it.
 include(GNUInstallDirs)
 
 set(LOADER_APP_ID io.github.aqo.loader)
@@ -40,11 +40,13 @@ add_custom_command(OUTPUT ${loader_man_page}
   COMMAND ${CMAKE_COMMAND} -E copy ${LOADER_PACKAGING_DIR}/loader.6 ${PROJECT_BINARY_DIR}/man/loader.6
   COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/man/loader.6
   DEPENDS ${LOADER_PACKAGING_DIR}/loader.6 VERBATIM)
+# The changelog and the copyright are the Debian package's, so that every install says the same.
+set(LOADER_DEBIAN_DIR ${PROJECT_SOURCE_DIR}/debian)
 set(loader_changelog ${PROJECT_BINARY_DIR}/doc/changelog.gz)
 add_custom_command(OUTPUT ${loader_changelog}
-  COMMAND ${CMAKE_COMMAND} -E copy ${LOADER_PACKAGING_DIR}/changelog ${PROJECT_BINARY_DIR}/doc/changelog
+  COMMAND ${CMAKE_COMMAND} -E copy ${LOADER_DEBIAN_DIR}/changelog ${PROJECT_BINARY_DIR}/doc/changelog
   COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/doc/changelog
-  DEPENDS ${LOADER_PACKAGING_DIR}/changelog VERBATIM)
+  DEPENDS ${LOADER_DEBIAN_DIR}/changelog VERBATIM)
 
 add_custom_target(loader_install_files ALL DEPENDS ${loader_icon_files} ${loader_man_page} ${loader_changelog})
 
@@ -52,40 +54,4 @@ install(TARGETS loader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${loader_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 install(FILES ${LOADER_PACKAGING_DIR}/${LOADER_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${LOADER_PACKAGING_DIR}/${LOADER_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-install(FILES ${LOADER_PACKAGING_DIR}/copyright ${loader_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME loader)
-set(CPACK_PACKAGE_VENDOR "The loader developers")
-set(CPACK_PACKAGE_CONTACT "The loader developers <maintainers@loader.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "self-running DOS loader show on an emulated PC")
-set(CPACK_PACKAGE_DESCRIPTION
-  "A faithful recreation of a small self-running DOS loader from the demo scene:
-a text warning, a snake of shaded balls, five rounds of pong against the
-computer, a game-over screen that melts away, orbiting dots around a logo, the
-credits, and a text-mode breakout that plays by itself with FM tones.
-
-The show runs on an emulated PC of its own (VGA memory, BIOS services, an OPL2
-chip) in an SDL2 window with sound, or headless and deterministic.")
-set(CPACK_STRIP_FILES ON)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-  OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-# Recording a video runs ffmpeg; everything else works without it.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS ffmpeg)
-find_program(LOADER_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(LOADER_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-else()
-  # Debian 12's names, for a machine without dpkg-dev.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libc6 (>= 2.34), libgcc-s1 (>= 3.0), libpng16-16 (>= 1.6.2), libsdl2-2.0-0 (>= 2.0.12), libstdc++6 (>= 12), libx11-6, zlib1g (>= 1:1.2.0)")
-  # The OPL core built from adplug's source is inside the program.
-  if(NOT LOADER_OPL_FROM_SOURCE)
-    string(PREPEND CPACK_DEBIAN_PACKAGE_DEPENDS "libadplug-2.3.3-0, ")
-  endif()
-endif()
-include(CPack)
+install(FILES ${LOADER_DEBIAN_DIR}/copyright ${loader_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -1,29 +1,34 @@
 #!/usr/bin/env bash
-# Builds the Debian package in build-package/ (loader_VERSION_ARCH.deb) with Debian's own
-# compiler and hardening flags, and checks it with lintian when that is installed.
+# Builds the Debian packages in build-package/ (aqo-loader_VERSION_ARCH.deb and its -dbgsym) with
+# debian/, from a clean copy of the source tree, and checks them and the source package with
+# lintian: any tag that is not overridden, down to info and pedantic ones, fails the script.
+# JOBS: parallel compile jobs (default: the processor count).
 # Usage: package.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh play
-# dpkg-buildflags gives Debian's flags, dpkg-shlibdeps the package's dependencies.
-if ! command -v dpkg-shlibdeps >/dev/null || ! command -v dpkg-buildflags >/dev/null; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends dpkg-dev
-fi
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cflags="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)"
-ldflags=$(dpkg-buildflags --get LDFLAGS)
-# The build type adds no flags of its own: Debian's are the whole story, as dh_auto_configure
-# does. Debian keeps games in /usr/games.
-cmake -S . -B build-package -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="$cflags" \
-  -DCMAKE_EXE_LINKER_FLAGS="$ldflags" -DCMAKE_INSTALL_BINDIR=games -DLOADER_TESTS=OFF -DLOADER_BENCH=OFF >/dev/null
-cmake --build build-package -j"$(nproc)"
-rm -f build-package/*.deb
-(cd build-package && cpack -G DEB >/dev/null)
-deb=$(ls build-package/*.deb)
-echo "$deb"
-if command -v lintian >/dev/null; then
-  lintian --info "$deb"
-fi
+root=$PWD
+bash scripts/deps.sh package
+jobs=${JOBS:-$(nproc)}
+name=$(dpkg-parsechangelog -S Source)
+version=$(dpkg-parsechangelog -S Version)
+out=$root/build-package
+copy=$out/$name-$version
+rm -rf "$out"
+mkdir -p "$copy"
+
+# A clean copy: no build folder, no fetched source and no capture enters the package. The
+# files' checksums tell tests/install/install_tree.sh whether the package is the tree's.
+bash scripts/tree-files.sh | tar --null -T - -cf - | tar -xf - -C "$copy"
+(cd "$copy" && find . -type f -printf '%P\0' | LC_ALL=C sort -z | xargs -0 sha256sum) >"$out/tree.sha256"
+
+# The source package too, so that lintian checks debian/ itself (copyright, control, rules).
+(cd "$out" && dpkg-source --build "$name-$version" >"$out/source.log" 2>&1) ||
+  { cat "$out/source.log" >&2; exit 1; }
+(cd "$copy" && DEB_BUILD_OPTIONS="parallel=$jobs ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b) \
+  >"$out/build.log" 2>&1 || { tail -50 "$out/build.log" >&2; echo "package.sh: dpkg-buildpackage failed ($out/build.log)" >&2; exit 1; }
+
+arch=$(dpkg-architecture -qDEB_HOST_ARCH)
+ls "$out"/*.deb
+lintian -I --pedantic --fail-on error,warning,info,pedantic \
+  "$out/${name}_${version}.dsc" "$out/${name}_${version}_${arch}.changes"
+echo "lintian: no tag"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything twice (plain, and with AddressSanitizer + UndefinedBehaviorSanitizer)
-# and runs every test in both builds, the window tests under Xvfb included in both; then the
-# web build's tests. JOBS: parallel compile jobs (default: the processor count).
+# Builds the Debian package, then everything three times (plain, Release, and with
+# AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in the plain and the
+# sanitizer builds, the window tests under Xvfb included in both; then the web build's tests.
+# JOBS: parallel compile jobs (default: the processor count).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -9,10 +10,19 @@ jobs=${JOBS:-$(nproc)}
 # The OPL core is compiled at -O3 from Debian's adplug source (cmake/OplCore.cmake), fetched once.
 bash scripts/debian-source.sh debian-src adplug
 
+# The Debian package of this tree first, checked by lintian; the install.tree test then compares
+# it with what `cmake --install` gives.
+JOBS="$jobs" bash scripts/package.sh
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
   -DLOADER_TESTS=ON -DLOADER_BENCH=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+
+# The README's Release build with warnings as errors: GCC warns at -O3 of what -O2 lets pass.
+# Built only: the plain build's tests run the same code.
+cmake -S . -B build-rel -DCMAKE_BUILD_TYPE=Release -DCMAKE_COMPILE_WARNING_AS_ERROR=ON >/dev/null
+cmake --build build-rel -j"$jobs"
 
 cmake -S . -B build-san -DCMAKE_BUILD_TYPE=Debug -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DLOADER_SANITIZE=ON \
   -DLOADER_TESTS=ON -DLOADER_BENCH=OFF >/dev/null

@@ -15,24 +15,13 @@ what=${1:-build}
 root=$PWD
 out=$root/build-web
 jobs=${JOBS:-$(nproc)}
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo=sudo
-
 install_packages() {
   local packages=(emscripten cmake ninja-build dpkg-dev console-data libcli11-dev libtomlplusplus-dev)
   [ "$what" = build ] || packages+=(chromium)
   # Node and npm may come from elsewhere than Debian; Debian's are installed only when there are none.
   command -v node >/dev/null || packages+=(nodejs)
   [ "$what" = build ] || command -v npm >/dev/null || packages+=(npm)
-  local missing=()
-  for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-  done
-  [ ${#missing[@]} -eq 0 ] && return 0
-  echo "Installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  bash scripts/apt-install.sh "${packages[@]}"
 }
 
 build_web() {

@@ -16,11 +16,11 @@ using namespace testing_support;
 
 namespace {
 
-// Enter at the warning, space in the orbit's last stage, a key in the breakout: every scene,
-// the credits' clock-seeded breakout and its tones, ending normally at 40,014 ms.
-const std::vector<std::string> kWholeShow = {"--headless", "--keys", "0:enter,33000:space,40000:a",
-                                             "--clock", "12:34:56.78", "--max-ms", "45000"};
 const std::string kGoldenDir = LOADER_SOURCE_DIR "/tests/golden/";
+// The run's options, one a line (tests/golden/compare.sh runs an installed program with them):
+// enter at the warning, space in the orbit's last stage, a key in the breakout, so every scene,
+// the credits' clock-seeded breakout and its tones, ending normally at 40,014 ms.
+const std::string kArgsPath = kGoldenDir + "whole_show.args";
 const std::string kTracePath = kGoldenDir + "whole_show.trace.gz";
 const std::string kDroPath = kGoldenDir + "whole_show.dro";
 const std::string kWavCrcPath = kGoldenDir + "whole_show.wav.crc32";
@@ -76,7 +76,8 @@ std::size_t firstDifference(const std::string& a, const std::string& b) {
 
 TEST(GoldenRun, TheWholeShowGivesTheCommittedTraceDroAndWav) {
     TempDir dir;
-    std::vector<std::string> args = kWholeShow;
+    std::vector<std::string> args = splitLines(readFile(kArgsPath));
+    ASSERT_FALSE(args.empty()) << "cannot read " << kArgsPath;
     args.insert(args.end(), {"--trace", dir.path("t"), "--dro", dir.path("d.dro"), "--wav", dir.path("w.wav")});
     const auto run = runLoader(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;

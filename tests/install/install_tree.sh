@@ -3,7 +3,8 @@
 # listing, a program that runs from there, icons of the sizes their folders name, a manual
 # page that renders cleanly and covers every option, key, exit code and file the README and
 # --help name, versions that agree, and the desktop entry and AppStream metadata through
-# their validators. Exits 77 (skipped) when only the validators are missing.
+# their validators; and the Debian package when there is one of this tree. Exits 77 (skipped)
+# when only the validators are missing.
 # Usage: install_tree.sh CMAKE BUILD_DIR SOURCE_DIR
 set -uo pipefail
 cmake=$1 build=$2 source=$3
@@ -43,7 +44,7 @@ man=$work/loader.6
 gzip -dc "$prefix/share/man/man6/loader.6.gz" >"$man" || fail "loader.6.gz is not gzip"
 # The versions every file states agree with the program's.
 grep -q "^\.TH LOADER 6 [0-9-]* \"loader $version\"" "$man" || fail "the manual page's .TH is not for loader $version"
-gzip -dc "$prefix/share/doc/loader/changelog.gz" | head -1 | grep -q "^loader ($version) " ||
+gzip -dc "$prefix/share/doc/loader/changelog.gz" | head -1 | grep -q "^[^ ]* ($version) " ||
   fail "the changelog's first entry is not $version"
 grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml" ||
   fail "the metainfo has no release $version"
@@ -114,6 +115,53 @@ else
   skipped+=(appstreamcli)
 fi
 
+# The Debian package scripts/package.sh built, when it was built from this very tree (its copy's
+# checksums): the files of this install and no more, the program in /usr/games and the documents
+# under the package's name, each but the program (built with Debian's flags) the same bytes; the
+# -dbgsym package with the program's debugging symbols; and not one lintian tag.
+package_note=""
+read -r package package_version < <(sed -n '1s/^\([^ ]*\) (\([^)]*\)).*/\1 \2/p' "$source/debian/changelog")
+debs=("$source"/build-package/"${package}_${package_version}"_*.deb)
+if [ ! -f "${debs[0]}" ]; then
+  package_note="no Debian package in build-package/ (bash scripts/package.sh builds it)"
+elif [ "$(cd "$source" && bash scripts/tree-files.sh | LC_ALL=C sort -z | xargs -0 sha256sum)" != \
+       "$(cat "$source/build-package/tree.sha256" 2>/dev/null)" ]; then
+  package_note="the package in build-package/ was built from another tree (bash scripts/package.sh builds it anew)"
+else
+  deb=${debs[0]}
+  unpacked=$work/deb
+  dpkg-deb -x "$deb" "$unpacked" || fail "dpkg-deb cannot unpack $deb"
+  # Besides the install's files, the package holds only its own lintian overrides.
+  from_package=$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v -e '/$' -e "^\./usr/share/lintian/overrides/$package\$" |
+    sed "s|^\./usr/||; s|^games/|bin/|; s|^share/doc/$package/|share/doc/loader/|" | LC_ALL=C sort)
+  if [ "$from_package" != "$listing" ]; then
+    fail "the package's files differ from the install's:"
+    diff <(printf '%s\n' "$listing") <(printf '%s\n' "$from_package") >&2
+  fi
+  while IFS= read -r file; do
+    [ "$file" = bin/loader ] && continue
+    in_package=$unpacked/usr/$(sed "s|^share/doc/loader/|share/doc/$package/|" <<<"$file")
+    [ -f "$in_package" ] && { cmp -s "$prefix/$file" "$in_package" || fail "the package's $file differs from the install's"; }
+  done <<<"$listing"
+  "$unpacked/usr/games/loader" --headless --keys 0:esc >"$work/package-run.log" 2>&1 ||
+    fail "the package's loader exits $? for ESC at the warning"
+  build_id=$(LC_ALL=C readelf -n "$unpacked/usr/games/loader" | sed -n 's/.*Build ID: *\([0-9a-f]*\).*/\1/p')
+  dbgsym=$source/build-package/$package-dbgsym_${package_version}_$(dpkg-deb -f "$deb" Architecture).deb
+  if [ -z "$build_id" ] || [ ! -f "$dbgsym" ]; then
+    fail "no -dbgsym package, or the program has no build ID"
+  else
+    grep -q "usr/lib/debug/\.build-id/${build_id:0:2}/${build_id:2}\.debug$" <<<"$(dpkg-deb -c "$dbgsym")" ||
+      fail "$(basename "$dbgsym") holds no debugging symbols for build ID $build_id"
+  fi
+  if command -v lintian >/dev/null; then
+    changes=${deb%.deb}.changes
+    out=$(lintian -I --pedantic --fail-on error,warning,info,pedantic "$changes" 2>&1) ||
+      fail "lintian finds tags in $(basename "$changes"): $(grep -v '^running with root privileges' <<<"$out")"
+  else
+    package_note="lintian is not installed: the package's tags were not checked"
+  fi
+fi
+
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed" >&2
   exit 1
@@ -123,3 +171,4 @@ if [ ${#skipped[@]} -gt 0 ]; then
   exit 77
 fi
 echo "installed tree, manual page, icons and metadata all check out"
+[ -z "$package_note" ] && echo "and so does the Debian package" || echo "not checked: $package_note"

@@ -11,9 +11,10 @@ inline void storeLittleEndian(std::uint8_t* at, std::uint64_t value, std::size_t
     for (std::size_t i = 0; i < bytes; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
 }
 
+// Byte by byte at the end: GCC 12 cannot follow a store through the pointer to a resized vector's
+// tail and warns of an overflow.
 inline void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint64_t value, std::size_t bytes) {
-    out.resize(out.size() + bytes);
-    storeLittleEndian(out.data() + out.size() - bytes, value, bytes);
+    for (std::size_t i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
 }  // namespace host

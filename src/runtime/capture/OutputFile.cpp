@@ -52,7 +52,8 @@ std::string temporaryFor(const std::string& target) {
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string suffix = ".part" + std::to_string(::getpid());
     if (1 + base.size() + suffix.size() <= NAME_MAX) return dir + "." + base + suffix;
-    suffix += "-" + std::to_string(shortened++);
+    // Appended piece by piece: GCC 12 takes "-" + a temporary for a copy that may overlap itself.
+    suffix.append("-").append(std::to_string(shortened++));
     return dir + "." + base.substr(0, NAME_MAX - 1 - suffix.size()) + suffix;
 }
 

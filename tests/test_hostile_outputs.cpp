@@ -12,6 +12,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -48,6 +49,41 @@ bool isFifo(const std::string& path) {
     return ::lstat(path.c_str(), &seen) == 0 && S_ISFIFO(seen.st_mode);
 }
 
+bool haveFfmpeg() { return runProgram({"ffmpeg", "-version"}, ProcessOptions().withOut(Output::Discard)).exitCode == 0; }
+
+// A video ffprobe reads a second of frames from (a streamed one has no duration to ask for);
+// empty when it does, else what it said.
+std::string videoProblem(const std::string& path) {
+    const auto run = runProgram({"ffprobe", "-v", "error", "-count_frames", "-select_streams", "v", "-show_entries",
+                                 "stream=nb_read_frames", "-of", "csv=p=0", path});
+    if (run.exitCode != 0 || run.out.empty() || !std::isdigit(static_cast<unsigned char>(run.out[0]))) {
+        return "ffprobe cannot read it: " + run.err;
+    }
+    return std::stoi(run.out) >= 70 ? "" : "it holds " + run.out + " frames";
+}
+
+// The 2 s short run's outputs, each with its check.
+struct OutputKind {
+    const char* option;
+    const char* name;
+    std::string (*problem)(const std::string& path);
+};
+const OutputKind kOutputKinds[] = {
+    {"--trace", "t.txt", [](const std::string& path) { return traceProblem(path, 124); }},
+    {"--wav", "a.wav", wavProblem},
+    {"--dro", "a.dro", droProblem},
+    {"--record", "v.mkv", videoProblem},
+};
+
+// A folder put first on PATH, holding an ffmpeg of the test's own.
+std::string fakeFfmpeg(TempDir& dir, const std::string& script) {
+    const std::string bin = dir.path("bin");
+    std::filesystem::create_directory(bin);
+    std::ofstream(bin + "/ffmpeg") << script;
+    std::filesystem::permissions(bin + "/ffmpeg", std::filesystem::perms::owner_all);
+    return "PATH=" + bin + ":" + std::getenv("PATH");
+}
+
 }  // namespace
 
 TEST(HostileOutputs, ANullDeviceIsWrittenInPlaceNotReplaced) {
@@ -55,28 +91,59 @@ TEST(HostileOutputs, ANullDeviceIsWrittenInPlaceNotReplaced) {
     // A null device of our own, so that a fault here cannot harm the system's /dev/null.
     const std::string device = dir.path("null");
     if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) GTEST_SKIP() << "mknod needs root";
-    for (const char* option : {"--trace", "--wav", "--dro"}) {
-        const auto run = runLoader(shortRun({option, device}));
+    // ffmpeg is told to write a name ending in .mkv, which the device has too.
+    const std::string video = dir.path("null.mkv");
+    ASSERT_EQ(::mknod(video.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    for (const OutputKind& kind : kOutputKinds) {
+        const char* option = kind.option;
+        const bool isVideo = std::string(option) == "--record";
+        if (isVideo && !haveFfmpeg()) continue;
+        const std::string& target = isVideo ? video : device;
+        const auto run = runLoader(shortRun({option, target}));
         EXPECT_EQ(run.exitCode, 124) << option << ": " << run.err;
-        EXPECT_TRUE(isCharacterDevice(device)) << option << " replaced the device";
+        EXPECT_TRUE(isCharacterDevice(target)) << option << " replaced the device";
         EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{}) << option;
     }
 }
 
 TEST(HostileOutputs, AFifoIsStreamedToItsReader) {
-    TempDir dir;
-    const std::string fifo = dir.path("fifo");
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    Process reader({"dd", "if=" + fifo, "of=" + dir.path("copy.wav"), "status=none"});
-    const auto run = runLoader(shortRun({"--wav", fifo}));
-    EXPECT_EQ(run.exitCode, 124) << run.err;
-    EXPECT_EQ(reader.wait(), 0);
-    EXPECT_TRUE(isFifo(fifo));
-    // A stream cannot go back for the sizes: they say "as long as it goes", as streamed WAVs do.
-    const std::string copy = readFile(dir.path("copy.wav"));
-    ASSERT_GE(copy.size(), 44u + 2 * 49716u);
-    EXPECT_EQ(copy.substr(0, 4), "RIFF");
-    EXPECT_EQ(le32(copy, 40), 0xFFFFFFFFu);
+    struct Case {
+        const char* option;
+        const char* name;
+        void (*check)(const std::string& copy, const std::string& copyPath);
+    };
+    const Case cases[] = {
+        {"--wav", "fifo.wav",
+         [](const std::string& copy, const std::string&) {
+             // A stream cannot go back for the sizes: they say "as long as it goes", as streamed WAVs do.
+             ASSERT_GE(copy.size(), 44u + 2 * 49716u);
+             EXPECT_EQ(copy.substr(0, 4), "RIFF");
+             EXPECT_EQ(le32(copy, 40), 0xFFFFFFFFu);
+         }},
+        {"--record", "fifo.mkv",
+         [](const std::string&, const std::string& copyPath) { EXPECT_EQ(videoProblem(copyPath), ""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        if (std::string(c.option) == "--record" && !haveFfmpeg()) continue;
+        TempDir dir;
+        const std::string fifo = dir.path(c.name);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        const std::string copyPath = dir.path(std::string("copy-") + c.name);
+        Process reader({"dd", "if=" + fifo, "of=" + copyPath, "status=none"});
+        const auto run = runLoader(shortRun({c.option, fifo}));
+        EXPECT_EQ(run.exitCode, 124) << run.err;
+        if (!isFifo(fifo)) {
+            // Renamed over: the reader waits on a FIFO nobody can open any more.
+            reader.signal(SIGKILL);
+            reader.wait();
+            ADD_FAILURE() << "the FIFO was replaced";
+            continue;
+        }
+        EXPECT_EQ(reader.wait(), 0);
+        c.check(readFile(copyPath), copyPath);
+        EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
+    }
 }
 
 TEST(HostileOutputs, StandardOutputTakesTheTrace) {
@@ -87,14 +154,19 @@ TEST(HostileOutputs, StandardOutputTakesTheTrace) {
 }
 
 TEST(HostileOutputs, ASymlinkIsFollowedAndTheFileItNamesReplaced) {
-    TempDir dir;
-    std::ofstream(dir.path("real.txt")) << "old\n";
-    std::filesystem::create_symlink("real.txt", dir.path("link.txt"));
-    const auto run = runLoader(shortRun({"--trace", dir.path("link.txt")}));
-    EXPECT_EQ(run.exitCode, 124) << run.err;
-    EXPECT_TRUE(std::filesystem::is_symlink(dir.path("link.txt")));
-    EXPECT_EQ(traceProblem(dir.path("real.txt"), 124), "");
-    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
+    for (const OutputKind& kind : kOutputKinds) {
+        SCOPED_TRACE(kind.option);
+        if (std::string(kind.option) == "--record" && !haveFfmpeg()) continue;
+        TempDir dir;
+        const std::string real = dir.path(std::string("real-") + kind.name);
+        std::ofstream(real) << "old\n";
+        std::filesystem::create_symlink(std::string("real-") + kind.name, dir.path(kind.name));
+        const auto run = runLoader(shortRun({kind.option, dir.path(kind.name)}));
+        EXPECT_EQ(run.exitCode, 124) << run.err;
+        EXPECT_TRUE(std::filesystem::is_symlink(dir.path(kind.name)));
+        EXPECT_EQ(kind.problem(real), "");
+        EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
+    }
 }
 
 TEST(HostileOutputs, NamesAtTheLengthLimitAreWritten) {
@@ -261,11 +333,7 @@ TEST(HostileOutputs, HelpAndVersionSayWhenTheyCannotBeWritten) {
 
 TEST(HostileOutputs, AnEncoderThatNeverReadsIsStoppedAndEverythingElseCompletes) {
     TempDir dir;
-    const std::string bin = dir.path("bin");
-    std::filesystem::create_directory(bin);
-    std::ofstream(bin + "/ffmpeg") << "#!/bin/sh\nexec sleep 600\n";
-    std::filesystem::permissions(bin + "/ffmpeg", std::filesystem::perms::owner_all);
-    const std::string path = "PATH=" + bin + ":" + std::getenv("PATH");
+    const std::string path = fakeFfmpeg(dir, "#!/bin/sh\nexec sleep 600\n");
     const auto run = runLoader({"--headless", "--keys", "0:enter", "--max-ms", "20000", "--record", dir.path("v.mkv"),
                                 "--trace", dir.path("t.txt")},
                                ProcessOptions().withEnv(path));
@@ -276,10 +344,65 @@ TEST(HostileOutputs, AnEncoderThatNeverReadsIsStoppedAndEverythingElseCompletes)
     EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 }
 
-TEST(HostileOutputs, AStoppedRunsWavGoesOnToTheRunsLastMoment) {
-    if (runProgram({"ffmpeg", "-version"}, ProcessOptions().withOut(Output::Discard)).exitCode != 0) {
-        GTEST_SKIP() << "needs ffmpeg";
+// A disk that fills while the video is written: the last writes, the container's end among
+// them, fail. Real ffmpeg says so and exits 0 unless told -xerror; an encoder that says nothing
+// at all still leaves a file that ends before its container does.
+TEST(HostileOutputs, AVideoCutShortByAFullDiskIsNotReportedWritten) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "needs ffmpeg";
+    struct Case {
+        const char* name;
+        const char* container;
+        const char* exitCode;  // the stand-in encoder's, in sh
+    };
+    const Case cases[] = {
+        {"FailsWhenToldXerror", "mkv", "$xerror"},
+        {"FailsWhenToldXerror", "mp4", "$xerror"},
+        {"AlwaysSucceeds", "mkv", "0"},
+        {"AlwaysSucceeds", "mp4", "0"},
+        {"RealDisk", "mkv", nullptr},
+        {"RealDisk", "mp4", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.container);
+        TempDir dir;
+        const std::string name = std::string("v.") + c.container;
+        std::string folder = dir.dir();
+        ProcessOptions options;
+        if (c.exitCode != nullptr) {
+            // What the full disk left: the first 40 KB of a whole video, without its end.
+            const std::string whole = dir.path(std::string("whole.") + c.container);
+            ASSERT_EQ(runLoader({"--headless", "--keys", "0:enter", "--max-ms", "3000", "--record", whole}).exitCode, 124);
+            const std::string script = "#!/bin/sh\nxerror=0\nfor arg; do [ \"$arg\" = -xerror ] && xerror=1; done\n"
+                                       "cat <&3 >/dev/null & cat >/dev/null; wait\n"
+                                       "head -c 40000 '" + whole + "' > \"${arg#file:}\"\n"
+                                       "echo \"Error writing trailer of $arg: No space left on device\" >&2\n"
+                                       "exit " + std::string(c.exitCode) + "\n";
+            options.withEnv(fakeFfmpeg(dir, script));
+            std::filesystem::remove(whole);
+        } else {
+            folder = dir.path("small");
+            std::filesystem::create_directory(folder);
+            if (runProgram({"mount", "-t", "tmpfs", "-o", "size=100k", "tmpfs", folder},
+                           ProcessOptions().withErr(Output::Discard))
+                    .exitCode != 0) {
+                continue;  // mounting needs root
+            }
+        }
+        const auto run = runLoader({"--headless", "--keys", "0:enter", "--max-ms", "8000", "--record",
+                                    folder + "/" + name, "--trace", dir.path("t.txt")},
+                                   options);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_EQ(run.err.find("wrote"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("write " + folder + "/" + name), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(folder + "/" + name));
+        EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>{});
+        EXPECT_EQ(traceProblem(dir.path("t.txt"), 1), "");
+        if (c.exitCode == nullptr) runProgram({"umount", folder});
     }
+}
+
+TEST(HostileOutputs, AStoppedRunsWavGoesOnToTheRunsLastMoment) {
+    if (!haveFfmpeg()) GTEST_SKIP() << "needs ffmpeg";
     TempDir dir;
     // A recording keeps the headless run near real time, so the stop comes in the middle of it.
     Process child(loaderCommand({"--headless", "--keys", "0:enter", "--record", dir.path("v.mkv"), "--wav",

@@ -1,13 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runtime/capture/CaptureNumbering.h"
 #include "runtime/capture/VideoEncoder.h"
+#include "runtime/capture/VideoRecorder.h"
 #include "runtime/display/Scaler.h"
 #include "support/Process.h"
 
@@ -146,20 +156,169 @@ TEST(Capture, NumbersGoOnFromTheHighestInTheFolder) {
     TempDir dir;
     const std::string folder = dir.path("capture");
     std::string path, error;
-    ASSERT_TRUE(host::nextCapturePath(folder, "image", ".png", path, error)) << error;
+    ASSERT_TRUE(host::reserveCapturePath(folder, "image", ".png", path, error)) << error;
     EXPECT_EQ(path, folder + "/image0001.png");
     for (const char* name : {"image0001.png", "image0007.png", "image12.png", "video0009.mkv", "image0008.txt"}) {
         std::FILE* f = std::fopen((folder + "/" + name).c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fclose(f);
     }
-    ASSERT_TRUE(host::nextCapturePath(folder, "image", ".png", path, error));
+    ASSERT_TRUE(host::reserveCapturePath(folder, "image", ".png", path, error));
     EXPECT_EQ(path, folder + "/image0008.png");
-    ASSERT_TRUE(host::nextCapturePath(folder, "video", ".mkv", path, error));
+    ASSERT_TRUE(host::reserveCapturePath(folder, "video", ".mkv", path, error));
     EXPECT_EQ(path, folder + "/video0010.mkv");
-    ASSERT_TRUE(host::nextCapturePath(folder, "audio", ".wav", path, error));
+    ASSERT_TRUE(host::reserveCapturePath(folder, "audio", ".wav", path, error));
     EXPECT_EQ(path, folder + "/audio0001.wav");
     // A file where the folder should be.
-    EXPECT_FALSE(host::nextCapturePath(folder + "/image0001.png", "image", ".png", path, error));
+    EXPECT_FALSE(host::reserveCapturePath(folder + "/image0001.png", "image", ".png", path, error));
     EXPECT_FALSE(error.empty());
+}
+
+// A number is taken when its capture starts, long before its file is written: two captures
+// started at once, in one program or in two writing into the same folder, never share one.
+TEST(Capture, ANumberIsTakenOnceEvenBeforeItsFileIsWritten) {
+    TempDir dir;
+    const std::string folder = dir.path("capture");
+    std::string first, second, error;
+    ASSERT_TRUE(host::reserveCapturePath(folder, "video", ".mkv", first, error)) << error;
+    ASSERT_TRUE(host::reserveCapturePath(folder, "video", ".mkv", second, error)) << error;
+    EXPECT_EQ(first, folder + "/video0001.mkv");
+    EXPECT_EQ(second, folder + "/video0002.mkv");
+
+    // Many at once, as from several windows: each number once.
+    constexpr int kTakers = 8;
+    constexpr int kEach = 10;
+    std::vector<std::vector<std::string>> taken(kTakers);
+    std::vector<std::thread> takers;
+    for (int t = 0; t < kTakers; ++t) {
+        takers.emplace_back([&taken, &folder, t] {
+            for (int i = 0; i < kEach; ++i) {
+                std::string path, problem;
+                if (host::reserveCapturePath(folder, "audio", ".wav", path, problem)) taken[t].push_back(path);
+            }
+        });
+    }
+    for (auto& taker : takers) taker.join();
+    std::set<std::string> names;
+    for (const auto& paths : taken) names.insert(paths.begin(), paths.end());
+    EXPECT_EQ(names.size(), std::size_t{kTakers * kEach});
+    EXPECT_EQ(*names.rbegin(), folder + "/audio0080.wav");
+
+    // A screenshot's two names share a number that neither had.
+    std::FILE* raw = std::fopen((folder + "/image0003-raw.png").c_str(), "w");
+    ASSERT_NE(raw, nullptr);
+    std::fclose(raw);
+    std::vector<std::string> pair;
+    ASSERT_TRUE(host::reserveCapturePaths(folder, "image", {".png", "-raw.png"}, pair, error)) << error;
+    EXPECT_EQ(pair, (std::vector<std::string>{folder + "/image0004.png", folder + "/image0004-raw.png"}));
+}
+
+TEST(Capture, AReservedNameGivenBackGoesOnlyIfNothingWasWritten) {
+    TempDir dir;
+    const std::string folder = dir.path("capture");
+    std::string unused, written, error;
+    ASSERT_TRUE(host::reserveCapturePath(folder, "video", ".mkv", unused, error)) << error;
+    ASSERT_TRUE(host::reserveCapturePath(folder, "video", ".mkv", written, error)) << error;
+    std::ofstream(written) << "a whole file";
+    host::releaseCapturePath(unused);
+    host::releaseCapturePath(written);
+    EXPECT_FALSE(std::filesystem::exists(unused));
+    EXPECT_EQ(readFile(written), "a whole file");
+}
+
+namespace {
+
+// ffmpeg on PATH is a stand-in for the test's life.
+class FakeFfmpeg {
+public:
+    FakeFfmpeg(const TempDir& dir, const std::string& script) : old_(std::getenv("PATH")) {
+        const std::string bin = dir.path("bin");
+        std::filesystem::create_directory(bin);
+        std::ofstream(bin + "/ffmpeg") << script;
+        std::filesystem::permissions(bin + "/ffmpeg", std::filesystem::perms::owner_all);
+        ::setenv("PATH", (bin + ":" + old_).c_str(), 1);
+    }
+    ~FakeFfmpeg() { ::setenv("PATH", old_.c_str(), 1); }
+    FakeFfmpeg(const FakeFfmpeg&) = delete;
+    FakeFfmpeg& operator=(const FakeFfmpeg&) = delete;
+
+private:
+    std::string old_;
+};
+
+}  // namespace
+
+// On real time, an ffmpeg that takes nothing (busy, so never found stuck) must not hold up the
+// show: every frame is taken at once, those beyond what may wait showing the picture before.
+TEST(VideoEncoder, OnRealTimeTheShowNeverWaitsForTheEncoder) {
+    TempDir dir;
+    const std::string pidFile = dir.path("ffmpeg.pid");
+    FakeFfmpeg fake(dir, "#!/bin/sh\necho $$ > '" + pidFile + "'\nwhile :; do :; done\n");
+    host::VideoEncoder encoder;
+    std::string error;
+    ASSERT_TRUE(encoder.start(dir.path("v.mkv"), 49716, error, host::VideoEncoder::Pacing::ShowNeverWaits)) << error;
+    std::vector<std::shared_ptr<const pc::Image>> pictures;
+    for (int i = 0; i < 200; ++i) {
+        pictures.push_back(std::make_shared<const pc::Image>(
+            pc::Image{320, 200, std::vector<std::uint8_t>(320 * 200 * 3, static_cast<std::uint8_t>(i))}));
+    }
+    const auto fakePid = [&pidFile] {
+        pid_t pid = 0;
+        for (int look = 0; look < 6000 && pid == 0; ++look) {
+            std::ifstream in(pidFile);
+            if (!(in >> pid)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return pid;
+    };
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool taken = false;
+    std::atomic<bool> letGo{false};
+    // Should the show wait after all, the encoder is let go after a minute, and the test fails.
+    std::thread guard([&] {
+        std::unique_lock lock(mutex);
+        if (changed.wait_for(lock, std::chrono::seconds(60), [&] { return taken; })) return;
+        letGo = true;
+        ::kill(fakePid(), SIGKILL);
+    });
+    for (const auto& picture : pictures) encoder.addFrame(picture, std::vector<std::int16_t>(710, 0));
+    {
+        std::lock_guard lock(mutex);
+        taken = true;
+        changed.notify_all();
+    }
+    guard.join();
+    EXPECT_FALSE(letGo) << "the show waited for an encoder that took nothing";
+    ::kill(fakePid(), SIGKILL);
+    encoder.close();
+    EXPECT_FALSE(encoder.wait(error));
+    EXPECT_FALSE(std::filesystem::exists(dir.path("v.mkv")));
+}
+
+// A stopped recording is let go as soon as its file is complete, with its line on stderr
+// then, not kept (and its megabytes of frames) until the program ends.
+TEST(VideoRecorder, AStoppedRecordingIsLetGoOnceWritten) {
+    TempDir dir;
+    pc::Pc pc;
+    host::VideoRecorder recorder;
+    constexpr int kRecordings = 3;
+    std::uint64_t nowUs = 0;
+    for (int i = 0; i < kRecordings; ++i) {
+        std::string error;
+        ASSERT_TRUE(recorder.start(dir.path("v" + std::to_string(i) + ".mkv"), nowUs, error,
+                                   host::VideoEncoder::Pacing::ShowNeverWaits))
+            << error;
+        nowUs += 200'000;
+        recorder.advanceTo(pc, nowUs);
+        recorder.stop(pc, nowUs);
+    }
+    EXPECT_LE(recorder.unfinished(), std::size_t{kRecordings});
+    // However long ffmpeg takes on a loaded machine: only what the recorder decides counts.
+    for (int look = 0; look < 6000 && recorder.unfinished() != 0; ++look) {
+        recorder.reportFinished();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(recorder.unfinished(), 0u);
+    for (int i = 0; i < kRecordings; ++i) EXPECT_TRUE(std::filesystem::exists(dir.path("v" + std::to_string(i) + ".mkv")));
+    EXPECT_TRUE(recorder.finishAll());
 }

@@ -9,6 +9,7 @@
 # - the window resized by another client past the largest: asked back, the show goes on;
 # - a sound server that stops answering: closing its device is given up on, exit 0 as the run's;
 # - destroyed by another client, Ctrl+F9, and the X server killed: exit 255, captures whole;
+# - a sound recording of Ctrl+F6 on a full disk: its stop says it failed, no file is left, exit 1;
 # - the X server gone while the window is taken down after SIGTERM: the program still ends, 255.
 # Usage: window_endings.sh LOADER   (Xvfb picks a display that is free)
 set -euo pipefail
@@ -137,7 +138,8 @@ xdotool key --window "$(window)" ctrl+F6
 sleep 3
 kill -0 "$LOADER_PID" 2>/dev/null || fail "the show ended when the audio device failed"
 kill -TERM "$LOADER_PID"
-expect_end 255 "audio device failing"
+# The sound recording stopped at the limit as well: a capture not completed.
+expect_end 1 "audio device failing"
 [ "$(stat -c %s "$WORK/run/audio.raw")" -eq 102400 ] || fail "the audio device did not reach its limit"
 unset SDL_DISKAUDIOFILE
 export SDL_AUDIODRIVER=dummy
@@ -174,6 +176,24 @@ grep -q "stopped playing .* before the capture ended" "$WORK/run/err" ||
   fail "a sound server that stopped answering: the WAV is not whole"
 kill "$SILENT_READER" 2>/dev/null || true
 SILENT_READER=""
+
+# A sound recording (Ctrl+F6) on a disk that fills: its stop says it failed, and no file of its
+# name is left. The run then ends with 1, as for any capture not completed.
+LIMIT_KB=64 start
+id=$(window)
+xdotool key --window "$id" ctrl+F6
+for _ in $(seq 300); do grep -q "recording sound to capture/audio0001.wav" "$WORK/run/err" && break; sleep 0.1; done
+grep -q "recording sound to capture/audio0001.wav" "$WORK/run/err" || fail "Ctrl+F6 started no recording"
+# 64 KB are a little more than half a second of sound.
+sleep 2
+xdotool key --window "$id" ctrl+F6
+for _ in $(seq 300); do grep -q "sound recording" "$WORK/run/err" && break; sleep 0.1; done
+grep -q "sound recording: could not write capture/audio0001.wav" "$WORK/run/err" ||
+  fail "a sound recording on a full disk: its failure was not said"
+! grep -q "sound recording stopped" "$WORK/run/err" || fail "a sound recording on a full disk was reported stopped"
+[ ! -e "$WORK/run/capture/audio0001.wav" ] || fail "a sound recording on a full disk left capture/audio0001.wav"
+kill -TERM "$LOADER_PID"
+expect_end 1 "a sound recording on a full disk"
 
 # The X server goes away under the window: the run ends as when the window closes. Last,
 # as it takes the display with it.

@@ -31,10 +31,12 @@ toggle_and_check F11 1280x1024
 toggle_and_check F11 "${w0}x${h0}"
 
 xdotool key ctrl+F5
-for _ in $(seq 40); do [ -f "$WORK/capture/image0001-raw.png" ] && break; sleep 0.05; done
+# Each name is taken, as an empty file, when the capture starts: the line says it is written.
+for _ in $(seq 100); do grep -q "wrote capture/image0001.png" "$WORK/loader.err" && break; sleep 0.05; done
 [ -f "$WORK/capture/image0001.png" ] || fail "Ctrl+F5 wrote no capture/image0001.png"
 [ -f "$WORK/capture/image0001-raw.png" ] || fail "Ctrl+F5 wrote no capture/image0001-raw.png"
 grep -q "capture/image0001.png" "$WORK/loader.err" || fail "the capture's path was not printed"
+
 grep -q "capture/image0001-raw.png" "$WORK/loader.err" || fail "the raw capture's path was not printed"
 # The picture as the window shows it, at 4:3, and the PC's own picture beside it.
 [ "$(identify -format '%wx%h' "$WORK/capture/image0001.png")" = 960x720 ] || fail "the capture is not 960x720"
@@ -51,10 +53,13 @@ sleep 1
 title=$(xdotool getwindowname "$id")
 [ "$title" = "loader [REC]" ] || fail "the title is '$title' while recording"
 xdotool key ctrl+F6 ctrl+F7
-for _ in $(seq 100); do [ -f "$WORK/capture/video0001.mkv" ] && break; sleep 0.05; done
-[ -f "$WORK/capture/audio0001.wav" ] || fail "Ctrl+F6 wrote no capture/audio0001.wav"
-[ -f "$WORK/capture/video0001.mkv" ] || fail "Ctrl+F7 wrote no capture/video0001.mkv"
-grep -q "capture/video0001.mkv" "$WORK/loader.err" || fail "the video's path was not printed"
+# The stop says "wrote" once the video is complete, while the show goes on. The bound is only
+# there for a machine under load; it takes a fraction of a second.
+for _ in $(seq 200); do grep -q "wrote capture/video0001.mkv" "$WORK/loader.err" && break; sleep 0.05; done
+grep -q "wrote capture/video0001.mkv" "$WORK/loader.err" || fail "Ctrl+F7's stop did not say the video was written"
+grep -q "sound recording stopped: capture/audio0001.wav" "$WORK/loader.err" || fail "Ctrl+F6's stop was not said"
+[ -s "$WORK/capture/audio0001.wav" ] || fail "Ctrl+F6 wrote no capture/audio0001.wav"
+[ -s "$WORK/capture/video0001.mkv" ] || fail "Ctrl+F7 wrote no capture/video0001.mkv"
 xdotool key ctrl+F8
 sleep 0.3
 title=$(xdotool getwindowname "$id")

@@ -1,6 +1,8 @@
 #include "runtime/capture/CaptureNumbering.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
@@ -13,10 +15,22 @@ namespace {
 constexpr int kNumberDigits = 4;
 constexpr int kLastNumber = 9999;
 
+// The number of stemNNNN + extension, or 0 for any other name.
+int numberIn(const std::string& name, const std::string& stem, const std::string& extension) {
+    if (name.size() != stem.size() + kNumberDigits + extension.size() || name.compare(0, stem.size(), stem) != 0 ||
+        name.compare(name.size() - extension.size(), extension.size(), extension) != 0) {
+        return 0;
+    }
+    int number = 0;
+    const char* digits = name.data() + stem.size();
+    const auto [end, parseError] = std::from_chars(digits, digits + kNumberDigits, number);
+    return parseError == std::errc() && end == digits + kNumberDigits ? number : 0;
+}
+
 }  // namespace
 
-bool nextCapturePath(const std::string& folder, const std::string& stem, const std::string& extension,
-                     std::string& path, std::string& error) {
+bool reserveCapturePaths(const std::string& folder, const std::string& stem, const std::vector<std::string>& extensions,
+                         std::vector<std::string>& paths, std::string& error) {
     if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
         error = "cannot create the folder " + folder + ": " + std::strerror(errno);
         return false;
@@ -25,14 +39,7 @@ bool nextCapturePath(const std::string& folder, const std::string& stem, const s
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() != stem.size() + kNumberDigits + extension.size() || name.compare(0, stem.size(), stem) != 0 ||
-            name.compare(name.size() - extension.size(), extension.size(), extension) != 0) {
-            continue;
-        }
-        int number = 0;
-        const char* digits = name.data() + stem.size();
-        const auto [end, parseError] = std::from_chars(digits, digits + kNumberDigits, number);
-        if (parseError == std::errc() && end == digits + kNumberDigits) highest = std::max(highest, number);
+        for (const std::string& extension : extensions) highest = std::max(highest, numberIn(name, stem, extension));
     }
     if (ec) {
         error = "cannot read the folder " + folder + ": " + ec.message();
@@ -41,12 +48,39 @@ bool nextCapturePath(const std::string& folder, const std::string& stem, const s
     for (int number = highest + 1; number <= kLastNumber; ++number) {
         char digits[16];
         std::snprintf(digits, sizeof digits, "%04d", number);
-        path = folder + "/" + stem + digits + extension;
-        struct stat existing {};
-        if (::stat(path.c_str(), &existing) != 0) return true;
+        paths.clear();
+        bool taken = false;
+        for (const std::string& extension : extensions) {
+            const std::string path = folder + "/" + stem + digits + extension;
+            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd < 0) {
+                if (errno != EEXIST) error = "cannot write " + path + ": " + std::strerror(errno);
+                taken = true;
+                break;
+            }
+            ::close(fd);
+            paths.push_back(path);
+        }
+        if (!taken) return true;
+        for (const std::string& path : paths) releaseCapturePath(path);
+        paths.clear();
+        if (!error.empty()) return false;
     }
     error = "the folder " + folder + " has no free " + stem + " number left";
     return false;
+}
+
+bool reserveCapturePath(const std::string& folder, const std::string& stem, const std::string& extension,
+                        std::string& path, std::string& error) {
+    std::vector<std::string> paths;
+    if (!reserveCapturePaths(folder, stem, {extension}, paths, error)) return false;
+    path = paths.front();
+    return true;
+}
+
+void releaseCapturePath(const std::string& path) {
+    struct stat seen {};
+    if (::lstat(path.c_str(), &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_size == 0) ::unlink(path.c_str());
 }
 
 }  // namespace host

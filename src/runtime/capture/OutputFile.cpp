@@ -12,19 +12,18 @@
 namespace host {
 namespace {
 
-// Where the bytes for path go, found before anything is opened.
-struct Destination {
-    std::string target;  // the file to replace, symlinks followed
-    bool inPlace = false;
-    bool isDirectory = false;
-};
-
 // /dev/stdout, /dev/fd/N and /proc/self/fd/N stand for a descriptor the program was given:
 // written in place, whatever file is open behind it.
 bool namesADescriptor(const std::string& path) { return path.rfind("/dev/", 0) == 0 || path.rfind("/proc/", 0) == 0; }
 
-Destination destinationOf(const std::string& path) {
-    Destination d;
+std::string cannotWrite(const std::string& path, const char* why) {
+    return "cannot write " + shownName(path) + ": " + why;
+}
+
+}  // namespace
+
+OutputDestination outputDestination(const std::string& path) {
+    OutputDestination d;
     d.target = path;
     struct stat seen {};
     if (::stat(path.c_str(), &seen) != 0) return d;  // not there yet (or a dangling link): created
@@ -43,9 +42,7 @@ Destination destinationOf(const std::string& path) {
     return d;
 }
 
-// ".NAME.partPID" beside the target, shortened (and numbered, so two stay apart) when the
-// full form would make a legal name too long.
-std::string temporaryFor(const std::string& target) {
+std::string temporaryBeside(const std::string& target) {
     static std::atomic<unsigned> shortened{0};
     const auto slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -56,12 +53,6 @@ std::string temporaryFor(const std::string& target) {
     suffix.append("-").append(std::to_string(shortened++));
     return dir + "." + base.substr(0, NAME_MAX - 1 - suffix.size()) + suffix;
 }
-
-std::string cannotWrite(const std::string& path, const char* why) {
-    return "cannot write " + shownName(path) + ": " + why;
-}
-
-}  // namespace
 
 std::string shownName(const std::string& path) {
     std::string line;
@@ -97,7 +88,7 @@ void OutputFile::fail() {
 }
 
 bool OutputFile::probe(const std::string& path, std::string& error) {
-    const Destination d = destinationOf(path);
+    const OutputDestination d = outputDestination(path);
     if (d.isDirectory) {
         error = cannotWrite(path, "it is a directory");
         return false;
@@ -117,13 +108,13 @@ bool OutputFile::probe(const std::string& path, std::string& error) {
 bool OutputFile::open(const std::string& path, std::string& error) {
     discard();
     path_ = path;
-    const Destination d = destinationOf(path);
+    const OutputDestination d = outputDestination(path);
     // The rename at the end could not replace a directory: say so now, before the run.
     if (d.isDirectory) {
         error = cannotWrite(path, "it is a directory");
         return false;
     }
-    temporary_ = d.inPlace ? std::string() : temporaryFor(d.target);
+    temporary_ = d.inPlace ? std::string() : temporaryBeside(d.target);
     target_ = d.target;
     file_ = std::fopen(d.inPlace ? path.c_str() : temporary_.c_str(), "wb");
     if (file_ == nullptr) {

@@ -58,6 +58,18 @@ void keepModeOf(const std::string& target, int fd);
 // "could not write NAME: REASON", or without the reason when none is known.
 std::string couldNotWrite(const std::string& path, const std::string& reason);
 
+// Where the bytes for an output go, found before anything is opened.
+struct OutputDestination {
+    std::string target;  // the file to replace, symlinks followed
+    bool inPlace = false;  // not a regular file, or a name under /dev or /proc: written as it is
+    bool isDirectory = false;
+};
+OutputDestination outputDestination(const std::string& path);
+
+// ".NAME.partPID" beside target, shortened (and numbered, so two stay apart) when the full form
+// would make a legal name too long.
+std::string temporaryBeside(const std::string& target);
+
 // A file name as one line of a message: control characters as \xNN.
 std::string shownName(const std::string& path);
 

@@ -18,6 +18,7 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "runtime/capture/ContainerEnd.h"
 #include "runtime/capture/LittleEndian.h"
 #include "runtime/capture/OutputFile.h"
 #include "runtime/capture/ProgressWatch.h"
@@ -32,6 +33,9 @@ namespace {
 // yet sent: a frame that shows the same picture as the one before costs only its sound.
 constexpr std::size_t kMostQueuedFrames = 64;
 constexpr std::size_t kMostQueuedPictureBytes = 512 << 10;
+// On real time the show never waits: this far behind (30 s of frames, their sound about 3 MB)
+// the encoder cannot keep up at all, and the recording fails.
+constexpr std::size_t kMostFramesBehindRealTime = 30 * VideoEncoder::kFramesPerSecond;
 // x264's frame threads, a fixed number so that a run gives the same bytes on any machine. Each
 // holds frames of its own, about 4 MB: three keep the whole recording under 100 MB, and more
 // are no faster on a busy machine.
@@ -79,6 +83,16 @@ int aboveGiven(int fd) {
     const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kSoundDescriptor + 1);
     ::close(fd);
     return moved;
+}
+
+// The temporary, empty, with the mode of the file it is to replace: ffmpeg truncates it and
+// keeps its mode.
+bool createTemporary(const std::string& temporary, const std::string& target) {
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    keepModeOf(target, fd);
+    ::close(fd);
+    return true;
 }
 
 bool endsWith(const std::string& text, const char* suffix) {
@@ -215,7 +229,7 @@ void VideoEncoder::fail(const std::string& message) {
     changed_.notify_all();
 }
 
-bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& error) {
+bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& error, Pacing pacing) {
     const char* container = containerFor(path);
     if (container == nullptr) {
         error = "'" + path + "' must end in .mp4 or .mkv";
@@ -223,25 +237,28 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
     }
     if (!findFfmpeg(program_, error)) return false;
     path_ = path;
-    const auto slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-    static int sessions = 0;
-    temporary_ = dir + "." + base + ".part" + std::to_string(::getpid()) + "-" + std::to_string(++sessions);
-    // Fail here, before the show, when the folder cannot take the file.
-    const int probe = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (probe < 0) {
+    pacing_ = pacing;
+    const OutputDestination destination = outputDestination(path);
+    if (destination.isDirectory) {
+        error = "cannot write " + shownName(path) + ": it is a directory";
+        return false;
+    }
+    inPlace_ = destination.inPlace;
+    target_ = destination.target;
+    temporary_ = inPlace_ ? path : temporaryBeside(target_);
+    // Fail here, before the show, when the folder cannot take the file. A FIFO or a device is
+    // not opened to try it: that could block, or be seen by its reader.
+    if (inPlace_ ? ::access(path.c_str(), W_OK) != 0 : !createTemporary(temporary_, target_)) {
         error = "cannot write " + shownName(path) + ": " + std::strerror(errno);
         return false;
     }
-    // ffmpeg truncates the temporary and keeps its mode.
-    keepModeOf(path, probe);
-    ::close(probe);
     // A dead encoder shows up as a failed write, not as the end of the program.
     std::signal(SIGPIPE, SIG_IGN);
     const std::string fps = std::to_string(kFramesPerSecond);
     const char* samples = std::endian::native == std::endian::little ? "s16le" : "s16be";
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y"};
+    // -xerror: an error while writing (a full disk in the trailer) ends ffmpeg with a failure
+    // instead of a success.
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-xerror", "-y"};
     // Each input from its first packet on: ffmpeg would otherwise read seconds of one before it
     // opens the other, which the recorder may be waiting to write.
     const auto input = [&args](std::initializer_list<std::string> options) {
@@ -266,7 +283,7 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
     // name, even one like "-x" or "pipe:1", a plain file name.
     args.insert(args.end(), {"-fflags", "+bitexact", "-f", container, "file:" + temporary_});
     if (!spawn(args, error)) {
-        std::remove(temporary_.c_str());
+        removeTemporary();
         return false;
     }
     // Into an empty pipe: it does not wait.
@@ -274,7 +291,7 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
     if (!writeAll(pictureFd_, header.data(), header.size())) {
         stopChild();
         closePipes();
-        std::remove(temporary_.c_str());
+        removeTemporary();
         error = "ffmpeg did not take the video for " + shownName(path);
         return false;
     }
@@ -284,16 +301,28 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
 
 void VideoEncoder::addFrame(std::shared_ptr<const pc::Image> picture, std::vector<std::int16_t> sound) {
     std::unique_lock lock(mutex_);
-    if (closing_ || !worker_.joinable()) return;
-    const auto full = [this] {
-        return queue_.size() >= kMostQueuedFrames || queuedPictureBytes_ >= kMostQueuedPictureBytes;
-    };
-    // The encoder gives up on a stuck ffmpeg by itself; a stop request does not wait for that.
-    while (full() && !failed_ && !rt::stopRequested()) changed_.wait_for(lock, std::chrono::milliseconds(kLookMs));
-    if (failed_ || full()) return;
-    if (picture && picture.get() != lastQueued_) {
+    if (closing_ || !worker_.joinable() || failed_) return;
+    const bool picturesFull = queuedPictureBytes_ >= kMostQueuedPictureBytes;
+    if (pacing_ == Pacing::ShowNeverWaits) {
+        if (queue_.size() >= kMostFramesBehindRealTime) {
+            failed_ = true;
+            if (error_.empty()) error_ = "ffmpeg could not keep up; " + shownName(path_) + " was not written";
+            changed_.notify_all();
+            return;
+        }
+        // Far behind: the frame shows the picture before it, which costs nothing more.
+        if (picturesFull && picture && lastQueued_) picture = lastQueued_;
+    } else {
+        const auto full = [this] {
+            return queue_.size() >= kMostQueuedFrames || queuedPictureBytes_ >= kMostQueuedPictureBytes;
+        };
+        // The encoder gives up on a stuck ffmpeg by itself; a stop request does not wait for that.
+        while (full() && !failed_ && !rt::stopRequested()) changed_.wait_for(lock, std::chrono::milliseconds(kLookMs));
+        if (failed_ || full()) return;
+    }
+    if (picture && picture != lastQueued_) {
         queuedPictureBytes_ += picture->rgb.size();
-        lastQueued_ = picture.get();
+        lastQueued_ = picture;
     }
     queue_.push_back({std::move(picture), std::move(sound)});
     changed_.notify_all();
@@ -364,18 +393,29 @@ void VideoEncoder::finish() {
     if (ok && writtenFrame_ + 1 < frames_) ok = writeFrame(frames_ - 1);
     closePipes();
     const bool ended = child_ > 0 && waitForChild();
+    std::string incomplete;
+    // ffmpeg may say nothing of a write that failed late; the file itself must end as its
+    // container does, and be on the disk.
+    if (ok && ended && !inPlace_) incomplete = containerProblem(temporary_, containerFor(path_));
     std::lock_guard lock(mutex_);
-    if (!ok || !ended || failed_) {
-        if (error_.empty()) error_ = "ffmpeg could not write " + shownName(path_);
-        std::remove(temporary_.c_str());
+    if (!ok || !ended || failed_ || !incomplete.empty()) {
+        if (error_.empty()) {
+            error_ = incomplete.empty() ? "ffmpeg could not write " + shownName(path_)
+                                        : "cannot write " + shownName(path_) + ": " + incomplete;
+        }
+        removeTemporary();
         return;
     }
-    if (std::rename(temporary_.c_str(), path_.c_str()) != 0) {
+    if (!inPlace_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
         error_ = "cannot write " + shownName(path_) + ": " + std::strerror(errno);
-        std::remove(temporary_.c_str());
+        removeTemporary();
         return;
     }
     done_ = true;
+}
+
+void VideoEncoder::removeTemporary() {
+    if (!inPlace_) std::remove(temporary_.c_str());
 }
 
 void VideoEncoder::run() {
@@ -400,6 +440,7 @@ void VideoEncoder::run() {
         if (!ok) fail("ffmpeg stopped taking the video for " + shownName(path_));
     }
     finish();
+    finished_.store(true, std::memory_order_release);
 }
 
 }  // namespace host

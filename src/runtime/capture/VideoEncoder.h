@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -24,10 +25,14 @@ namespace host {
 // 4:2:0 (ffmpeg's one thread for everything but x264 would spend more on the
 // scaling than x264 does on the encoding), and the sound on descriptor 3. Only
 // a frame whose picture changed goes through the pipe, stamped with its number
-// (IVF); ffmpeg repeats it until the next. A thread of its own writes, so the
-// show waits only when it is far ahead.
+// (IVF); ffmpeg repeats it until the next. A thread of its own writes; the
+// show waits for it only where it runs on a clock of its own (headless).
 class VideoEncoder {
 public:
+    enum class Pacing {
+        ShowWaits,       // the show stops while the encoder is far behind: every frame is encoded
+        ShowNeverWaits,  // real time: far behind, a frame keeps the picture before it, and sound only
+    };
     static constexpr int kWidth = 960;
     static constexpr int kHeight = 720;
     static constexpr int kFramesPerSecond = 70;
@@ -42,14 +47,18 @@ public:
     // ".mp4" or ".mkv" at the end of path: the container ffmpeg is told to write.
     static const char* containerFor(const std::string& path);
 
-    // Starts ffmpeg writing a temporary file beside path.
-    bool start(const std::string& path, int audioRateHz, std::string& error);
-    // One frame and the sound made since the last one. Waits when too many are queued.
+    // Starts ffmpeg writing a temporary file beside path, or path itself when it is not a
+    // regular file (a FIFO, a device), as every output is written.
+    bool start(const std::string& path, int audioRateHz, std::string& error, Pacing pacing = Pacing::ShowWaits);
+    // One frame and the sound made since the last one. Waits when too many are queued, if the
+    // pacing says so.
     void addFrame(std::shared_ptr<const pc::Image> picture, std::vector<std::int16_t> sound);
     // No more frames: the rest is written and the file renamed into place in the background.
     void close();
     // Waits until the file is complete; false with a message when it could not be written.
     bool wait(std::string& error);
+    // The file is complete or has failed: wait returns at once.
+    bool finished() const { return finished_.load(std::memory_order_acquire); }
     const std::string& path() const { return path_; }
 
 private:
@@ -67,10 +76,14 @@ private:
     bool waitForChild();
     void stopChild();
     void closePipes();
+    void removeTemporary();
     void fail(const std::string& message);
 
     std::string path_;
-    std::string temporary_;
+    std::string target_;     // path with its symlinks followed
+    std::string temporary_;  // what ffmpeg writes: path itself when written in place
+    bool inPlace_ = false;
+    Pacing pacing_ = Pacing::ShowWaits;
     std::string program_;
     pid_t child_ = -1;
     int pictureFd_ = -1;
@@ -86,12 +99,13 @@ private:
     // The bytes of the pictures queued, each counted once however many frames in a row show it;
     // the pictures last queued and last taken are only compared, never read.
     std::size_t queuedPictureBytes_ = 0;
-    const pc::Image* lastQueued_ = nullptr;
+    std::shared_ptr<const pc::Image> lastQueued_;
     const pc::Image* lastTaken_ = nullptr;
     bool closing_ = false;
     bool failed_ = false;
     bool done_ = false;
     std::string error_;
+    std::atomic<bool> finished_{false};
 };
 
 }  // namespace host

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "runtime/capture/CaptureNumbering.h"
 #include "runtime/capture/OutputFile.h"
 
 namespace host {
@@ -19,7 +20,7 @@ std::uint64_t frameTimeUs(std::uint64_t frame) {
 VideoRecorder::~VideoRecorder() {
     if (encoder_) {
         encoder_->close();
-        closing_.push_back(std::move(encoder_));
+        closing_.push_back({std::move(encoder_), reservedName_});
     }
     finishAll();
 }
@@ -39,10 +40,12 @@ bool VideoRecorder::check(const std::string& path, std::string& error, int& exit
     return true;
 }
 
-bool VideoRecorder::start(const std::string& path, std::uint64_t nowUs, std::string& error) {
+bool VideoRecorder::start(const std::string& path, std::uint64_t nowUs, std::string& error,
+                          VideoEncoder::Pacing pacing, bool reservedName) {
     auto encoder = std::make_unique<VideoEncoder>();
-    if (!encoder->start(path, rt::kOplSampleRateHz, error)) return false;
+    if (!encoder->start(path, rt::kOplSampleRateHz, error, pacing)) return false;
     encoder_ = std::move(encoder);
+    reservedName_ = reservedName;
     startUs_ = nowUs;
     frames_ = 0;
     tracker_.invalidate();
@@ -89,23 +92,33 @@ void VideoRecorder::stop(const pc::Pc& pc, std::uint64_t timeUs) {
     sound_->renderUntil(timeUs - startUs_);
     encoder_->addFrame(nullptr, sound_->takeSamples());
     encoder_->close();
-    closing_.push_back(std::move(encoder_));
+    closing_.push_back({std::move(encoder_), reservedName_});
     sound_.reset();
 }
 
-bool VideoRecorder::finishAll() {
-    bool allWritten = true;
-    for (auto& encoder : closing_) {
-        std::string error;
-        if (encoder->wait(error)) {
-            std::fprintf(stderr, "loader: wrote %s\n", shownName(encoder->path()).c_str());
-        } else {
-            std::fprintf(stderr, "loader: %s\n", error.c_str());
-            allWritten = false;
-        }
+void VideoRecorder::report(Stopped& stopped) {
+    std::string error;
+    if (stopped.encoder->wait(error)) {
+        std::fprintf(stderr, "loader: wrote %s\n", shownName(stopped.encoder->path()).c_str());
+        return;
     }
+    std::fprintf(stderr, "loader: %s\n", error.c_str());
+    failed_ = true;
+    if (stopped.reservedName) releaseCapturePath(stopped.encoder->path());
+}
+
+void VideoRecorder::reportFinished() {
+    std::erase_if(closing_, [this](Stopped& stopped) {
+        if (!stopped.encoder->finished()) return false;
+        report(stopped);
+        return true;
+    });
+}
+
+bool VideoRecorder::finishAll() {
+    for (Stopped& stopped : closing_) report(stopped);
     closing_.clear();
-    return allWritten;
+    return !failed_;
 }
 
 }  // namespace host

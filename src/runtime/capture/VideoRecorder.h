@@ -26,7 +26,9 @@ public:
     // ffmpeg, a writable file. exitCode: 2 for a bad name or place, 1 for no ffmpeg.
     static bool check(const std::string& path, std::string& error, int& exitCode);
 
-    bool start(const std::string& path, std::uint64_t nowUs, std::string& error);
+    // reservedName: path was reserved for this recording, and is given back if it fails.
+    bool start(const std::string& path, std::uint64_t nowUs, std::string& error,
+               VideoEncoder::Pacing pacing = VideoEncoder::Pacing::ShowWaits, bool reservedName = false);
     bool recording() const { return encoder_ != nullptr; }
     // When the next frame is due, on the show's clock.
     std::uint64_t nextFrameUs() const;
@@ -34,7 +36,13 @@ public:
     void advanceTo(const pc::Pc& pc, std::uint64_t timeUs);
     // Ends the recording with the frame of timeUs; the file is finished in the background.
     void stop(const pc::Pc& pc, std::uint64_t timeUs);
-    // Waits for every recording to be written out and says so on stderr; false if one failed.
+    // Says on stderr which stopped recordings are complete or have failed, and lets them go;
+    // never waits.
+    void reportFinished();
+    // Stopped recordings still being written.
+    std::size_t unfinished() const { return closing_.size(); }
+    // Waits for every recording to be written out and says so on stderr; false if one failed,
+    // now or since the start.
     bool finishAll();
 
     void oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) override;
@@ -43,9 +51,17 @@ public:
 
 private:
     void addFrame(const pc::Pc& pc, std::uint64_t frameUs);
+    struct Stopped {
+        std::unique_ptr<VideoEncoder> encoder;
+        bool reservedName = false;
+    };
+    // Waits for one stopped recording (at once when it has finished) and says how it ended.
+    void report(Stopped& stopped);
 
     std::unique_ptr<VideoEncoder> encoder_;
-    std::vector<std::unique_ptr<VideoEncoder>> closing_;
+    bool reservedName_ = false;
+    std::vector<Stopped> closing_;
+    bool failed_ = false;  // a recording reported as failed
     std::unique_ptr<rt::OplRenderer> sound_;
     std::array<std::uint8_t, 256> registers_{};
     bool chipTouched_ = false;

@@ -96,7 +96,8 @@ private:
     std::unique_ptr<SnapshotTaker> snapshots_;
     OplTap oplTap_;
     SoundOutputs sound_;
-    VideoRecorder recorder_;
+    VideoRecorder recorder_;     // --record
+    VideoRecorder keyRecorder_;  // the window's video recording key
     std::unique_ptr<WindowCommands> commands_;
 };
 
@@ -144,20 +145,26 @@ std::optional<int> Run::openCaptures() {
         return rt::kExitUsage;
     }
     sound_.attach(oplTap_);
-    // The video recorder hears the chip from the start, so the window's record key can begin at any time.
-    if (window_ != nullptr || !options_.recordPath.empty()) oplTap_.sinks.push_back(&recorder_);
+    // The key's video recorder hears the chip from the start, so a recording can begin at any time.
+    if (!options_.recordPath.empty()) oplTap_.sinks.push_back(&recorder_);
+    if (window_ != nullptr) oplTap_.sinks.push_back(&keyRecorder_);
     machine_->addObserver(oplTap_);
 
     if (window_ != nullptr) {
         rt::AudioControl* audio = sound_.audioControl();
         if (audio != nullptr && options_.volumePercent) audio->setVolumePercent(*options_.volumePercent);
-        commands_ = std::make_unique<WindowCommands>(audio, recorder_, options_.mute);
+        const bool liveWav = audio != nullptr && !options_.wavPath.empty();
+        commands_ = std::make_unique<WindowCommands>(audio, keyRecorder_,
+                                                     options_.recordPath.empty() ? nullptr : &recorder_, liveWav,
+                                                     options_.mute);
         window_->setHostCommands(commands_.get());
     }
     if (headless_ != nullptr && !options_.recordPath.empty()) {
         headless_->onAdvance = [this](const pc::Pc& pc, std::uint64_t toUs) { recorder_.advanceTo(pc, toUs); };
     }
-    if (!options_.recordPath.empty() && !recorder_.start(options_.recordPath, machine_->nowUs(), message)) {
+    // On real time the show never waits for the encoder; headless, every frame is encoded.
+    const auto pacing = window_ != nullptr ? VideoEncoder::Pacing::ShowNeverWaits : VideoEncoder::Pacing::ShowWaits;
+    if (!options_.recordPath.empty() && !recorder_.start(options_.recordPath, machine_->nowUs(), message, pacing)) {
         report("--record", message);
         return rt::kExitHostFailure;
     }
@@ -189,6 +196,7 @@ int Run::finish(int code) {
     snapshots_->takeLate(machine.pc, machine.nowUs());
     bool capturesComplete = !snapshots_->failed();
     capturesComplete = sound_.finish(machine.nowUs()) && capturesComplete;
+    if (commands_ != nullptr) capturesComplete = commands_->finish(machine.pc, machine.nowUs()) && capturesComplete;
     if (recorder_.recording()) recorder_.stop(machine.pc, machine.nowUs());
     capturesComplete = recorder_.finishAll() && capturesComplete;
     if (window_ != nullptr && options_.stats) window_->printStats();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "runtime/capture/CaptureNumbering.h"
 #include "runtime/capture/Png.h"
@@ -11,8 +12,13 @@
 
 namespace host {
 
-WindowCommands::WindowCommands(rt::AudioControl* audio, VideoRecorder& recorder, bool muted)
-    : audio_(audio), recorder_(recorder), muted_(muted) {
+WindowCommands::WindowCommands(rt::AudioControl* audio, VideoRecorder& keyVideo, VideoRecorder* commandLineVideo,
+                               bool commandLineSound, bool muted)
+    : audio_(audio),
+      keyVideo_(keyVideo),
+      commandLineVideo_(commandLineVideo),
+      commandLineSound_(commandLineSound),
+      muted_(muted) {
     if (audio_ != nullptr) audio_->setMuted(muted_);
 }
 
@@ -28,32 +34,44 @@ void WindowCommands::run(rt::HostCommand command, const pc::Pc& pc, std::uint64_
 bool WindowCommands::muted() const { return audio_ != nullptr ? audio_->muted() : muted_; }
 
 bool WindowCommands::recording() const {
-    return recorder_.recording() || (audio_ != nullptr && audio_->capturingWav());
+    return keyVideo_.recording() || (commandLineVideo_ != nullptr && commandLineVideo_->recording()) ||
+           commandLineSound_ || (audio_ != nullptr && audio_->soundRecording());
 }
 
-void WindowCommands::advance(const pc::Pc& pc, std::uint64_t showUs) { recorder_.advanceTo(pc, showUs); }
+void WindowCommands::advance(const pc::Pc& pc, std::uint64_t showUs) {
+    keyVideo_.advanceTo(pc, showUs);
+    if (commandLineVideo_ != nullptr) commandLineVideo_->advanceTo(pc, showUs);
+    keyVideo_.reportFinished();
+}
 
 std::optional<std::uint64_t> WindowCommands::nextDueUs() const {
-    if (!recorder_.recording()) return std::nullopt;
-    return recorder_.nextFrameUs();
+    std::optional<std::uint64_t> due;
+    for (const VideoRecorder* video : {&keyVideo_, commandLineVideo_}) {
+        if (video != nullptr && video->recording()) due = std::min(due.value_or(UINT64_MAX), video->nextFrameUs());
+    }
+    return due;
 }
 
-// The 4:3 picture as the window shows it, and beside it the raw one as --snap writes it. Both
-// take the number after the highest of either name, so neither replaces an older capture.
+bool WindowCommands::finish(const pc::Pc& pc, std::uint64_t showUs) {
+    if (audio_ != nullptr && audio_->soundRecording()) stopSoundRecording();
+    if (keyVideo_.recording()) keyVideo_.stop(pc, showUs);
+    const bool videosWritten = keyVideo_.finishAll();
+    return videosWritten && !failed_;
+}
+
+// The 4:3 picture as the window shows it, and beside it the raw one as --snap writes it, under
+// one number that neither name had.
 void WindowCommands::saveScreenshot(const pc::Pc& pc, std::uint64_t showUs) {
-    std::string scaledPath, rawPath, error;
+    std::vector<std::string> paths;
+    std::string error;
     pc::Image raw;
     pc::renderDisplay(pc, pc::BlinkPhase::at(showUs), raw);
-    if (nextCapturePath(kCaptureFolder, "image", ".png", scaledPath, error) &&
-        nextCapturePath(kCaptureFolder, "image", "-raw.png", rawPath, error)) {
-        const std::string stem = std::string(kCaptureFolder) + "/image";
-        const std::string number = std::max(scaledPath.substr(stem.size(), 4), rawPath.substr(stem.size(), 4));
-        scaledPath = stem + number + ".png";
-        rawPath = stem + number + "-raw.png";
-        if (writePng(rt::fourByThreePicture(raw), scaledPath, error) && writePng(raw, rawPath, error)) {
-            std::fprintf(stderr, "loader: wrote %s and %s\n", scaledPath.c_str(), rawPath.c_str());
+    if (reserveCapturePaths(kCaptureFolder, "image", {".png", "-raw.png"}, paths, error)) {
+        if (writePng(rt::fourByThreePicture(raw), paths[0], error) && writePng(raw, paths[1], error)) {
+            std::fprintf(stderr, "loader: wrote %s and %s\n", paths[0].c_str(), paths[1].c_str());
             return;
         }
+        for (const std::string& path : paths) releaseCapturePath(path);
     }
     std::fprintf(stderr, "loader: screenshot: %s\n", error.c_str());
 }
@@ -63,29 +81,47 @@ void WindowCommands::toggleSoundRecording() {
         std::fprintf(stderr, "loader: no sound output to record\n");
         return;
     }
-    if (audio_->capturingWav()) {
-        audio_->stopWavCapture();
-        std::fprintf(stderr, "loader: sound recording stopped: %s\n", soundPath_.c_str());
+    if (audio_->soundRecording()) {
+        stopSoundRecording();
         return;
     }
     std::string path, error;
-    if (nextCapturePath(kCaptureFolder, "audio", ".wav", path, error) && audio_->startWavCapture(path, error)) {
-        std::fprintf(stderr, "loader: recording sound to %s\n", path.c_str());
-        soundPath_ = path;
-        return;
+    if (reserveCapturePath(kCaptureFolder, "audio", ".wav", path, error)) {
+        if (audio_->startSoundRecording(path, error)) {
+            std::fprintf(stderr, "loader: recording sound to %s\n", path.c_str());
+            soundPath_ = path;
+            return;
+        }
+        releaseCapturePath(path);
     }
     std::fprintf(stderr, "loader: sound recording: %s\n", error.c_str());
 }
 
+void WindowCommands::stopSoundRecording() {
+    std::string message;
+    if (!audio_->stopSoundRecording(message)) {
+        failed_ = true;
+        releaseCapturePath(soundPath_);
+        if (message.empty()) message = "could not write " + soundPath_;
+        std::fprintf(stderr, "loader: sound recording: %s\n", message.c_str());
+        return;
+    }
+    std::fprintf(stderr, "loader: sound recording stopped: %s\n", soundPath_.c_str());
+    if (!message.empty()) std::fprintf(stderr, "loader: warning: %s\n", message.c_str());
+}
+
 void WindowCommands::toggleVideoRecording(const pc::Pc& pc, std::uint64_t showUs) {
-    if (recorder_.recording()) {
-        recorder_.stop(pc, showUs);
+    if (keyVideo_.recording()) {
+        keyVideo_.stop(pc, showUs);
         return;
     }
     std::string path, error;
-    if (nextCapturePath(kCaptureFolder, "video", ".mkv", path, error) && recorder_.start(path, showUs, error)) {
-        std::fprintf(stderr, "loader: recording video to %s\n", path.c_str());
-        return;
+    if (reserveCapturePath(kCaptureFolder, "video", ".mkv", path, error)) {
+        if (keyVideo_.start(path, showUs, error, VideoEncoder::Pacing::ShowNeverWaits, true)) {
+            std::fprintf(stderr, "loader: recording video to %s\n", path.c_str());
+            return;
+        }
+        releaseCapturePath(path);
     }
     std::fprintf(stderr, "loader: video recording: %s\n", error.c_str());
 }

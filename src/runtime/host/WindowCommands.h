@@ -9,16 +9,24 @@
 namespace host {
 
 // The window's capture and mute keys: screenshots, sound and video recordings into
-// the capture folder, and muting the live sound (remembered when there is none).
+// the capture folder, and muting the live sound (remembered when there is none). The
+// recordings the keys start are their own, beside any the command line asked for,
+// which they never touch.
 class WindowCommands final : public rt::HostCommands {
 public:
-    WindowCommands(rt::AudioControl* audio, VideoRecorder& recorder, bool muted);
+    // commandLineVideo: the --record recording, which follows the show's time here too;
+    // commandLineSound: whether a --wav capture takes the live sound (for the title).
+    WindowCommands(rt::AudioControl* audio, VideoRecorder& keyVideo, VideoRecorder* commandLineVideo,
+                   bool commandLineSound, bool muted);
 
     void run(rt::HostCommand command, const pc::Pc& pc, std::uint64_t showUs) override;
     bool muted() const override;
     bool recording() const override;
     void advance(const pc::Pc& pc, std::uint64_t showUs) override;
     std::optional<std::uint64_t> nextDueUs() const override;
+    // At the end of the run: the keys' recordings stopped and completed; false if one of them
+    // could not be written, then or before.
+    bool finish(const pc::Pc& pc, std::uint64_t showUs);
 
 private:
     void saveScreenshot(const pc::Pc& pc, std::uint64_t showUs);
@@ -26,10 +34,15 @@ private:
     void toggleVideoRecording(const pc::Pc& pc, std::uint64_t showUs);
     void toggleMute();
 
+    void stopSoundRecording();
+
     rt::AudioControl* audio_;
-    VideoRecorder& recorder_;
+    VideoRecorder& keyVideo_;
+    VideoRecorder* commandLineVideo_;
+    bool commandLineSound_;
     bool muted_;
     std::string soundPath_;  // the sound recording under way
+    bool failed_ = false;    // a capture of the keys could not be written
 };
 
 }  // namespace host

@@ -45,9 +45,11 @@ bool AudioOutput::muted() const { absent(); }
 void AudioOutput::setVolumePercent(int) { absent(); }
 int AudioOutput::volumePercent() const { absent(); }
 bool AudioOutput::startWavCapture(const std::string&, std::string&) { absent(); }
-void AudioOutput::stopWavCapture() { absent(); }
 bool AudioOutput::capturingWav() const { absent(); }
 bool AudioOutput::finishWavCapture(std::string&) { absent(); }
+bool AudioOutput::startSoundRecording(const std::string&, std::string&) { absent(); }
+bool AudioOutput::stopSoundRecording(std::string&) { absent(); }
+bool AudioOutput::soundRecording() const { absent(); }
 void AudioOutput::drain(int) { absent(); }
 double AudioOutput::latencyMs() const { absent(); }
 std::uint64_t AudioOutput::droppedWrites() const { absent(); }

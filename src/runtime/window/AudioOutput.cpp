@@ -64,6 +64,60 @@ std::atomic<bool> leftOpen{false};
 using SteadyClock = std::chrono::steady_clock;
 using CaptureRing = SpscRing<std::int16_t, 1 << 19>;  // 10 s of samples
 
+// What the device plays, taken from its thread into a ring and written to a WAV file by a thread of
+// the capture's own.
+struct LiveCapture {
+    CaptureRing ring;
+    std::atomic<bool> capturing{false};
+    std::atomic<std::uint64_t> dropped{0};
+    std::atomic<bool> writerRunning{false};
+    std::thread writer;
+    WavWriter wav;
+    std::int64_t startedUs = 0;  // on the monotonic clock
+
+    bool running() const { return writerRunning.load(); }
+
+    // The device's thread, or with the device locked.
+    void take(const std::int16_t* samples, std::size_t count) {
+        if (!capturing.load(std::memory_order_acquire)) return;
+        const std::size_t pushed = ring.push(samples, count);
+        if (pushed < count) dropped.fetch_add(count - pushed, std::memory_order_relaxed);
+    }
+
+    // With the device locked: from the next block on.
+    void begin() {
+        std::int16_t stale[256];
+        while (ring.pop(stale, 256) != 0) {
+        }
+        dropped.store(0);
+        capturing.store(true, std::memory_order_release);
+        writerRunning.store(true);
+        writer = std::thread([this] {
+            while (writerRunning.load(std::memory_order_acquire)) {
+                drain();
+                std::this_thread::sleep_for(kCaptureFlushInterval);
+            }
+        });
+    }
+
+    void drain() {
+        std::vector<std::int16_t> buffer(1 << 14);
+        for (std::size_t n; (n = ring.pop(buffer.data(), buffer.size())) != 0;) wav.append(buffer.data(), n);
+    }
+
+    // Once the device no longer gives it samples: the rest written and the file completed.
+    bool end(std::string& error) {
+        writerRunning.store(false);
+        writer.join();
+        drain();
+        if (!wav.commit(error)) return false;
+        if (const std::uint64_t lost = dropped.load(); lost != 0) {
+            error = std::to_string(lost) + " samples could not be saved in time and are missing from the capture";
+        }
+        return true;
+    }
+};
+
 }  // namespace
 
 struct AudioOutput::Impl {
@@ -99,12 +153,8 @@ struct AudioOutput::Impl {
         SDL_UnlockAudioDevice(device);
     }
 
-    CaptureRing capture;
-    std::atomic<bool> capturing{false};
-    std::atomic<std::uint64_t> captureDropped{0};
-    std::atomic<bool> writerRunning{false};
-    std::thread writer;
-    WavWriter wav;
+    // The command line's --wav and the capture key's recording, each with a writer of its own.
+    std::array<LiveCapture, 2> captures;
 
     static std::int64_t nowUs() { return static_cast<std::int64_t>(monotonicUs()); }
 
@@ -116,10 +166,7 @@ struct AudioOutput::Impl {
                        std::memory_order_release);
         late.store(playback.lateWrites(), std::memory_order_relaxed);
         blocks.fetch_add(1, std::memory_order_relaxed);
-        if (capturing.load(std::memory_order_acquire)) {
-            const std::size_t pushed = capture.push(out, count);
-            if (pushed < count) captureDropped.fetch_add(count - pushed, std::memory_order_relaxed);
-        }
+        for (LiveCapture& capture : captures) capture.take(out, count);
         const int gain = muted.load(std::memory_order_relaxed) ? 0 : volume.load(std::memory_order_relaxed);
         if (gain == 100) return;
         for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int16_t>(out[i] * gain / 100);
@@ -129,16 +176,38 @@ struct AudioOutput::Impl {
         static_cast<Impl*>(self)->fill(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 2);
     }
 
-    void drainCapture() {
-        std::vector<std::int16_t> buffer(1 << 14);
-        for (std::size_t n; (n = capture.pop(buffer.data(), buffer.size())) != 0;) wav.append(buffer.data(), n);
+    LiveCapture& commandLine() { return captures[0]; }
+    LiveCapture& key() { return captures[1]; }
+
+    bool start(LiveCapture& capture, const std::string& path, std::string& error) {
+        if (capture.running()) {
+            std::string ignored;
+            finish(capture, ignored);
+        }
+        if (!capture.wav.open(path, error)) return false;
+        // A capture takes what the device plays, in real time, silence included.
+        release();
+        SDL_LockAudioDevice(device);
+        capture.startedUs = nowUs();
+        capture.begin();
+        SDL_UnlockAudioDevice(device);
+        return true;
     }
 
-    void writerLoop() {
-        while (writerRunning.load(std::memory_order_acquire)) {
-            drainCapture();
-            std::this_thread::sleep_for(kCaptureFlushInterval);
+    bool finish(LiveCapture& capture, std::string& error) {
+        if (!capture.running()) return false;
+        SDL_LockAudioDevice(device);
+        capture.capturing.store(false, std::memory_order_release);
+        SDL_UnlockAudioDevice(device);
+        if (!capture.end(error)) return false;
+        const std::int64_t playingUs = std::max(lastBlockUs.load(), capture.startedUs);
+        if (const std::int64_t silentUs = nowUs() - playingUs; silentUs > kStalledUs) {
+            char text[160];
+            std::snprintf(text, sizeof text, "the sound device stopped playing %.1f s before the capture ended; it holds what was played",
+                          static_cast<double>(silentUs) / 1e6);
+            error = text;
         }
+        return true;
     }
 };
 
@@ -179,7 +248,8 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const ShowClock& clock, std::stri
 AudioOutput::AudioOutput(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 AudioOutput::~AudioOutput() {
-    stopWavCapture();
+    std::string ignored;
+    for (LiveCapture& capture : impl_->captures) impl_->finish(capture, ignored);
     impl_->release();
     if (closeWithin(impl_->device, kCloseDeadline)) return;
     std::fprintf(stderr, "loader: warning: the sound device did not close within %lld s (its sound server stopped answering); "
@@ -210,52 +280,20 @@ void AudioOutput::setVolumePercent(int percent) { impl_->volume.store(std::clamp
 int AudioOutput::volumePercent() const { return impl_->volume.load(); }
 
 bool AudioOutput::startWavCapture(const std::string& path, std::string& error) {
-    Impl& d = *impl_;
-    if (d.writerRunning.load()) stopWavCapture();
-    if (!d.wav.open(path, error)) return false;
-    // A capture takes what the device plays, in real time, silence included.
-    d.release();
-    SDL_LockAudioDevice(d.device);
-    std::int16_t stale[256];
-    while (d.capture.pop(stale, 256) != 0) {
-    }
-    d.captureDropped.store(0);
-    d.lastBlockUs.store(Impl::nowUs());
-    d.capturing.store(true, std::memory_order_release);
-    SDL_UnlockAudioDevice(d.device);
-    d.writerRunning.store(true);
-    d.writer = std::thread([&d] { d.writerLoop(); });
-    return true;
+    return impl_->start(impl_->commandLine(), path, error);
 }
 
-bool AudioOutput::finishWavCapture(std::string& error) {
-    Impl& d = *impl_;
-    if (!d.writerRunning.load()) return false;
-    SDL_LockAudioDevice(d.device);
-    d.capturing.store(false, std::memory_order_release);
-    SDL_UnlockAudioDevice(d.device);
-    d.writerRunning.store(false);
-    d.writer.join();
-    d.drainCapture();
-    if (!d.wav.commit(error)) return false;
-    if (const std::uint64_t lost = d.captureDropped.load(); lost != 0) {
-        error = std::to_string(lost) + " samples could not be saved in time and are missing from the capture";
-    }
-    if (const std::int64_t silentUs = Impl::nowUs() - d.lastBlockUs.load(); silentUs > kStalledUs) {
-        char text[160];
-        std::snprintf(text, sizeof text, "the sound device stopped playing %.1f s before the capture ended; it holds what was played",
-                      static_cast<double>(silentUs) / 1e6);
-        error = text;
-    }
-    return true;
+bool AudioOutput::finishWavCapture(std::string& error) { return impl_->finish(impl_->commandLine(), error); }
+
+bool AudioOutput::capturingWav() const { return impl_->commandLine().running(); }
+
+bool AudioOutput::startSoundRecording(const std::string& path, std::string& error) {
+    return impl_->start(impl_->key(), path, error);
 }
 
-void AudioOutput::stopWavCapture() {
-    std::string error;
-    finishWavCapture(error);
-}
+bool AudioOutput::stopSoundRecording(std::string& error) { return impl_->finish(impl_->key(), error); }
 
-bool AudioOutput::capturingWav() const { return impl_->writerRunning.load(); }
+bool AudioOutput::soundRecording() const { return impl_->key().running(); }
 
 void AudioOutput::drain(int maxWaitMs) {
     Impl& d = *impl_;

@@ -32,11 +32,14 @@ public:
     bool muted() const override;
     void setVolumePercent(int percent) override;
     int volumePercent() const;
-    bool startWavCapture(const std::string& path, std::string& error) override;
-    void stopWavCapture() override;
-    bool capturingWav() const override;
-    // Ends a capture and says whether the file was written completely.
+    // The command line's capture (--wav): what is played from now on, as a WAV file.
+    bool startWavCapture(const std::string& path, std::string& error);
+    bool capturingWav() const;
+    // Ends it and says whether the file was written completely.
     bool finishWavCapture(std::string& error);
+    bool startSoundRecording(const std::string& path, std::string& error) override;
+    bool stopSoundRecording(std::string& error) override;
+    bool soundRecording() const override;
 
     // Waits, at most maxWaitMs, until every write made so far has been played.
     void drain(int maxWaitMs);

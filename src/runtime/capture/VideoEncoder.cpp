@@ -371,8 +371,9 @@ bool VideoEncoder::writeAll(int fd, const std::uint8_t* bytes, std::size_t count
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
-        // The pipe is full: ffmpeg is busy, or stuck, which must not hold up the show.
-        if (watch.stuck()) {
+        // The pipe is full: ffmpeg is busy, or stuck, which must not hold up the show. A recording
+        // given up on (too far behind) waits for it no longer.
+        if (watch.stuck() || givenUp()) {
             stopChild();
             return false;
         }
@@ -412,6 +413,11 @@ void VideoEncoder::finish() {
         return;
     }
     done_ = true;
+}
+
+bool VideoEncoder::givenUp() {
+    std::lock_guard lock(mutex_);
+    return failed_;
 }
 
 void VideoEncoder::removeTemporary() {

@@ -77,6 +77,7 @@ private:
     void stopChild();
     void closePipes();
     void removeTemporary();
+    bool givenUp();
     void fail(const std::string& message);
 
     std::string path_;

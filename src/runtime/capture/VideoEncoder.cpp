@@ -33,8 +33,10 @@ namespace {
 // yet sent: a frame that shows the same picture as the one before costs only its sound.
 constexpr std::size_t kMostQueuedFrames = 64;
 constexpr std::size_t kMostQueuedPictureBytes = 512 << 10;
-// On real time the show never waits: this far behind (30 s of frames, their sound about 3 MB)
-// the encoder cannot keep up at all, and the recording fails.
+// On real time the show never waits. Pictures for a quarter second of text mode may wait to be
+// sent, so that the encoder's thread coming a little late drops none; this far behind (30 s of
+// frames, their sound about 3 MB) the encoder cannot keep up at all, and the recording fails.
+constexpr std::size_t kMostQueuedPictureBytesRealTime = 16 << 20;
 constexpr std::size_t kMostFramesBehindRealTime = 30 * VideoEncoder::kFramesPerSecond;
 // x264's frame threads, a fixed number so that a run gives the same bytes on any machine. Each
 // holds frames of its own, about 4 MB: three keep the whole recording under 100 MB, and more
@@ -302,7 +304,6 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
 void VideoEncoder::addFrame(std::shared_ptr<const pc::Image> picture, std::vector<std::int16_t> sound) {
     std::unique_lock lock(mutex_);
     if (closing_ || !worker_.joinable() || failed_) return;
-    const bool picturesFull = queuedPictureBytes_ >= kMostQueuedPictureBytes;
     if (pacing_ == Pacing::ShowNeverWaits) {
         if (queue_.size() >= kMostFramesBehindRealTime) {
             failed_ = true;
@@ -311,7 +312,7 @@ void VideoEncoder::addFrame(std::shared_ptr<const pc::Image> picture, std::vecto
             return;
         }
         // Far behind: the frame shows the picture before it, which costs nothing more.
-        if (picturesFull && picture && lastQueued_) picture = lastQueued_;
+        if (queuedPictureBytes_ >= kMostQueuedPictureBytesRealTime && picture && lastQueued_) picture = lastQueued_;
     } else {
         const auto full = [this] {
             return queue_.size() >= kMostQueuedFrames || queuedPictureBytes_ >= kMostQueuedPictureBytes;

@@ -145,7 +145,7 @@ std::optional<int> Run::openCaptures() {
         return rt::kExitUsage;
     }
     sound_.attach(oplTap_);
-    // The key's video recorder hears the chip from the start, so a recording can begin at any time.
+    // Each video recorder hears the chip from the start: the key's may begin at any time.
     if (!options_.recordPath.empty()) oplTap_.sinks.push_back(&recorder_);
     if (window_ != nullptr) oplTap_.sinks.push_back(&keyRecorder_);
     machine_->addObserver(oplTap_);

@@ -303,9 +303,11 @@ TEST(VideoRecorder, AStoppedRecordingIsLetGoOnceWritten) {
     host::VideoRecorder recorder;
     constexpr int kRecordings = 3;
     std::uint64_t nowUs = 0;
+    // Appended in place: GCC 12's -O3 misreads "v" + std::string as an overlapping copy.
+    const auto video = [&](int i) { return dir.path(std::string("v").append(std::to_string(i)).append(".mkv")); };
     for (int i = 0; i < kRecordings; ++i) {
         std::string error;
-        ASSERT_TRUE(recorder.start(dir.path("v" + std::to_string(i) + ".mkv"), nowUs, error,
+        ASSERT_TRUE(recorder.start(video(i), nowUs, error,
                                    host::VideoEncoder::Pacing::ShowNeverWaits))
             << error;
         nowUs += 200'000;
@@ -319,6 +321,6 @@ TEST(VideoRecorder, AStoppedRecordingIsLetGoOnceWritten) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(recorder.unfinished(), 0u);
-    for (int i = 0; i < kRecordings; ++i) EXPECT_TRUE(std::filesystem::exists(dir.path("v" + std::to_string(i) + ".mkv")));
+    for (int i = 0; i < kRecordings; ++i) EXPECT_TRUE(std::filesystem::exists(video(i)));
     EXPECT_TRUE(recorder.finishAll());
 }

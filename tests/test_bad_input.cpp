@@ -178,3 +178,26 @@ const BadInput kBadKeyScripts[] = {
 INSTANTIATE_TEST_SUITE_P(KeyScript, RefusedCommandLine, testing::ValuesIn(kBadKeyScripts), ByName());
 
 }  // namespace
+
+const BadInput kBadStarts[] = {
+    {"StartSceneInCapitals", {"--start", "Breakout"}, "'Breakout'"},
+    {"StartUnknownScene", {"--start", "intro"}, "'intro'"},
+    {"StartNegativeTime", {"--start", "-5"}, "'-5'"},
+    {"StartTimeWithUnit", {"--start", "12ms"}, "'12ms'"},
+    {"StartEmpty", {"--start", ""}, "''"},
+    {"StartPastTheClock", {"--start", "10000000001"}, "10000000001"},
+    {"ScenesWithACapture", {"--scenes"}, "--scenes runs nothing but the list"},
+};
+INSTANTIATE_TEST_SUITE_P(Start, RefusedCommandLine, testing::ValuesIn(kBadStarts), ByName());
+
+// A start point the run never gets to: the message says where and how the run ends.
+const BadInput kUnreachableStarts[] = {
+    {"EscAtTheWarning", {"--keys", "0:esc", "--start", "snake"}, "never gets there: it ends at 0 ms (the show's end)"},
+    {"BreakAtTheWarning", {"--keys", "0:break", "--start", "pong"}, "it ends at 0 ms (exit code 255)"},
+    {"MaxMsBeforeTheScene", {"--max-ms", "20000", "--start", "orbit"}, "it ends at 20755 ms (--max-ms)"},
+    {"HeapTooSmallForTheGraphics", {"--heap-bytes", "1000", "--start", "pong"}, "it ends at 0 ms (exit code 203)"},
+    {"KeyEndsTheBreakoutFirst", {"--keys", "0:enter,33000:space,40000:a", "--start", "50000"}, "it ends at 40014 ms (the show's end)"},
+    {"PastTheQuietEnd", {"--keys", "0:enter", "--start", "100000"}, "it ends at 92184 ms (no key left)"},
+    {"PastTheQuietEndOfAnEmptyScript", {"--start", "10000000000"}, "(no key left)"},
+};
+INSTANTIATE_TEST_SUITE_P(Unreachable, RefusedCommandLine, testing::ValuesIn(kUnreachableStarts), ByName());

@@ -35,13 +35,20 @@ void warning() {
 void runLoader() {
     clearGlobals();
     InitAdlibModule();
+    EnterScene(rt::Scene::Warning);
     warning();
+    EnterScene(rt::Scene::Snake);
     initgraphics();
     snakeintro();
+    EnterScene(rt::Scene::Pong);
     ponggame();
+    EnterScene(rt::Scene::Gameover);
     gameover();
+    EnterScene(rt::Scene::Orbit);
     orbitdots();
+    EnterScene(rt::Scene::Credits);
     showcredits();
+    EnterScene(rt::Scene::Breakout);
     textbreakout();
     while (KeyPressed()) ReadKey();
     GotoXY(1, 9);

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Real X key presses: Alt+Enter and F11 switch full screen and back, Ctrl+F5
-# writes the picture as --snap would, Ctrl+F6 and Ctrl+F7 record, Ctrl+F8 mutes,
+# writes the picture as --snap would, Ctrl+F6 and Ctrl+F7 record (the video with the scene's
+# chapter), Ctrl+F8 mutes,
 # and the show never sees these keys: ESC typed afterwards still finds the
 # warning waiting and ends it with exit 0.
 source "$(dirname "$0")/lib.sh" "$1"
@@ -60,6 +61,9 @@ grep -q "wrote capture/video0001.mkv" "$WORK/loader.err" || fail "Ctrl+F7's stop
 grep -q "sound recording stopped: capture/audio0001.wav" "$WORK/loader.err" || fail "Ctrl+F6's stop was not said"
 [ -s "$WORK/capture/audio0001.wav" ] || fail "Ctrl+F6 wrote no capture/audio0001.wav"
 [ -s "$WORK/capture/video0001.mkv" ] || fail "Ctrl+F7 wrote no capture/video0001.mkv"
+# Made at the warning, the video is one chapter: the warning's.
+titles=$(ffprobe -v error -show_entries chapter_tags=title -of csv=p=0 "$WORK/capture/video0001.mkv" | tr '\n' ' ')
+[ "$titles" = "warning " ] || fail "Ctrl+F7's video has the chapters '$titles', not the warning's alone"
 xdotool key ctrl+F8
 sleep 0.3
 title=$(xdotool getwindowname "$id")

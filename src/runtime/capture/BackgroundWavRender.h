@@ -24,6 +24,8 @@ public:
     BackgroundWavRender& operator=(const BackgroundWavRender&) = delete;
 
     bool open(const std::string& path, std::string& error);
+    // Before the first write: the file holds the render from this sample on.
+    void beginAtSample(std::uint64_t sample) { render_.beginAtSample(sample); }
     void oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) override;
     // Renders what is left up to the run's end and completes the file.
     bool finish(std::uint64_t endUs, std::string& error);

@@ -329,6 +329,11 @@ void VideoEncoder::addFrame(std::shared_ptr<const pc::Image> picture, std::vecto
     changed_.notify_all();
 }
 
+void VideoEncoder::setChapters(std::vector<VideoChapter> chapters) {
+    std::lock_guard lock(mutex_);
+    chapters_ = std::move(chapters);
+}
+
 void VideoEncoder::close() {
     std::lock_guard lock(mutex_);
     closing_ = true;
@@ -399,6 +404,20 @@ void VideoEncoder::finish() {
     // ffmpeg may say nothing of a write that failed late; the file itself must end as its
     // container does, and be on the disk.
     if (ok && ended && !inPlace_) incomplete = containerProblem(temporary_, containerFor(path_));
+    std::vector<VideoChapter> chapters;
+    {
+        std::lock_guard lock(mutex_);
+        chapters = chapters_;
+        ok = ok && !failed_;
+    }
+    // A video written in place (a pipe, a device) is a stream: it goes without chapters.
+    std::string chapterError;
+    if (ok && ended && incomplete.empty() && !inPlace_ &&
+        !addChapters(program_, temporary_, containerFor(path_), chapters, frames_, kFramesPerSecond, chapterError)) {
+        std::string message = "ffmpeg could not write the chapters of " + shownName(path_);
+        if (!chapterError.empty()) message += ": " + chapterError;
+        fail(message);
+    }
     std::lock_guard lock(mutex_);
     if (!ok || !ended || failed_ || !incomplete.empty()) {
         if (error_.empty()) {

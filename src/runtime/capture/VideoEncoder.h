@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "runtime/capture/VideoChapters.h"
 #include "runtime/capture/VideoFrame.h"
 #include "runtime/display/VgaOutput.h"
 
@@ -53,6 +54,8 @@ public:
     // One frame and the sound made since the last one. Waits when too many are queued, if the
     // pacing says so.
     void addFrame(std::shared_ptr<const pc::Image> picture, std::vector<std::int16_t> sound);
+    // The video's chapters, put in once it is complete.
+    void setChapters(std::vector<VideoChapter> chapters);
     // No more frames: the rest is written and the file renamed into place in the background.
     void close();
     // Waits until the file is complete; false with a message when it could not be written.
@@ -102,6 +105,7 @@ private:
     std::size_t queuedPictureBytes_ = 0;
     std::shared_ptr<const pc::Image> lastQueued_;
     const pc::Image* lastTaken_ = nullptr;
+    std::vector<VideoChapter> chapters_;
     bool closing_ = false;
     bool failed_ = false;
     bool done_ = false;

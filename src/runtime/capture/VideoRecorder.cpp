@@ -40,17 +40,26 @@ bool VideoRecorder::check(const std::string& path, std::string& error, int& exit
     return true;
 }
 
-bool VideoRecorder::start(const std::string& path, std::uint64_t nowUs, std::string& error,
+bool VideoRecorder::start(const std::string& path, std::uint64_t startUs, std::string& error,
                           VideoEncoder::Pacing pacing, bool reservedName) {
     auto encoder = std::make_unique<VideoEncoder>();
     if (!encoder->start(path, rt::kOplSampleRateHz, error, pacing)) return false;
     encoder_ = std::move(encoder);
     reservedName_ = reservedName;
-    startUs_ = nowUs;
+    startUs_ = startUs;
     frames_ = 0;
     tracker_.invalidate();
     picture_.reset();
-    // A fresh chip, brought to where the show's chip is now; the key-on registers last.
+    sound_.reset();
+    chapters_.clear();
+    if (scene_) chapters_.push_back({0, std::string(rt::sceneName(*scene_))});
+    chapterBeforeStart_ = scene_.has_value();
+    return true;
+}
+
+rt::OplRenderer& VideoRecorder::chip() {
+    if (sound_) return *sound_;
+    // A fresh chip with the show's registers; the key-on registers last.
     sound_ = std::make_unique<rt::OplRenderer>();
     if (chipTouched_) {
         for (int reg = 1; reg < 256; ++reg) {
@@ -62,21 +71,38 @@ bool VideoRecorder::start(const std::string& path, std::uint64_t nowUs, std::str
             sound_->oplWrite(0, static_cast<std::uint8_t>(reg), registers_[reg]);
         }
     }
-    return true;
+    return *sound_;
 }
 
 std::uint64_t VideoRecorder::nextFrameUs() const { return startUs_ + frameTimeUs(frames_); }
 
 void VideoRecorder::oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) {
+    if (encoder_ && timeUs >= startUs_) chip().oplWrite(timeUs - startUs_, reg, value);
     registers_[reg] = value;
     chipTouched_ = true;
-    if (sound_) sound_->oplWrite(timeUs >= startUs_ ? timeUs - startUs_ : 0, reg, value);
+}
+
+void VideoRecorder::onScene(std::uint64_t nowUs, rt::Scene scene) {
+    scene_ = scene;
+    if (!encoder_) return;
+    // The first frame at or after the scene's ms: the run's clock in whole ms, as the show waits.
+    std::uint64_t frame = 0;
+    if (nowUs > startUs_) {
+        const std::uint64_t sinceUs = (nowUs - startUs_) / 1000 * 1000;
+        frame = sinceUs * VideoEncoder::kFramesPerSecond / 1'000'000;
+        while (frameTimeUs(frame) < sinceUs) ++frame;
+    }
+    const VideoChapter chapter{frame, std::string(rt::sceneName(scene))};
+    // Before the recording's first moment only the last scene counts: the video begins in it.
+    if (nowUs < startUs_ || (chapterBeforeStart_ && chapter.frame == 0)) chapters_.clear();
+    chapterBeforeStart_ = nowUs < startUs_;
+    chapters_.push_back(chapter);
 }
 
 void VideoRecorder::addFrame(const pc::Pc& pc, std::uint64_t frameUs) {
     const auto& changed = tracker_.update(pc, pc::BlinkPhase::at(frameUs));
     if (!changed.empty() || !picture_) picture_ = std::make_shared<const pc::Image>(tracker_.picture());
-    sound_->renderUntil(frameUs - startUs_);
+    chip().renderUntil(frameUs - startUs_);
     encoder_->addFrame(picture_, sound_->takeSamples());
     ++frames_;
 }
@@ -89,8 +115,10 @@ void VideoRecorder::advanceTo(const pc::Pc& pc, std::uint64_t timeUs) {
 void VideoRecorder::stop(const pc::Pc& pc, std::uint64_t timeUs) {
     if (!encoder_) return;
     while (nextFrameUs() <= timeUs) addFrame(pc, nextFrameUs());
-    sound_->renderUntil(timeUs - startUs_);
+    chip().renderUntil(timeUs > startUs_ ? timeUs - startUs_ : 0);
     encoder_->addFrame(nullptr, sound_->takeSamples());
+    encoder_->setChapters(std::move(chapters_));
+    chapters_.clear();
     encoder_->close();
     closing_.push_back({std::move(encoder_), reservedName_});
     sound_.reset();

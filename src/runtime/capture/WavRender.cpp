@@ -16,15 +16,17 @@ constexpr std::uint64_t kLongestTailSamples = 600ull * kOplSampleRateHz;
 }  // namespace
 
 void WavRender::renderTo(std::uint64_t sample) {
-    sample = std::min(sample, WavWriter::kMaxSamples);
+    sample = std::min(sample, firstSample_ + WavWriter::kMaxSamples);
     while (renderer_.samplesRendered() < sample) {
         if (stopRequested() && sample - renderer_.samplesRendered() > kLongestTailSamples) {
             cutAtSample_ = renderer_.samplesRendered();
             return;
         }
-        renderer_.renderUntilSample(std::min(sample, renderer_.samplesRendered() + kChunkSamples));
+        const std::uint64_t chunkStart = renderer_.samplesRendered();
+        renderer_.renderUntilSample(std::min(sample, chunkStart + kChunkSamples));
         const auto samples = renderer_.takeSamples();
-        wav_.append(samples.data(), samples.size());
+        const std::uint64_t skipped = std::min<std::uint64_t>(samples.size(), firstSample_ > chunkStart ? firstSample_ - chunkStart : 0);
+        wav_.append(samples.data() + skipped, samples.size() - skipped);
     }
 }
 
@@ -41,7 +43,7 @@ bool WavRender::finish(std::uint64_t endUs, std::string& error) {
     const bool written = wav_.commit(error);
     if (written && cutAtSample_ && error.empty()) {
         error = "stopped with hours of silence still to write: the file ends at " +
-                std::to_string(*cutAtSample_ / kOplSampleRateHz) + " s";
+                std::to_string((*cutAtSample_ - std::min(firstSample_, *cutAtSample_)) / kOplSampleRateHz) + " s";
     }
     return written;
 }

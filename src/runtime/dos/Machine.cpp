@@ -66,6 +66,7 @@ void Machine::endRun(std::string_view reason) {
     const std::uint64_t nowUs = backend_.nowUs();
     const std::uint64_t t = nowUs / 1000;
     for (MachineObserver* observer : observers_) observer->onEnd(nowUs, reason);
+    if (config_.quiet) throw ProgramExit{kExitStopped};
     std::fprintf(stderr, "loader: run stopped at %llu ms (%.*s)\n", static_cast<unsigned long long>(t),
                  static_cast<int>(reason.size()), reason.data());
     if (config_.keys.empty() && reason == "no-key") {
@@ -75,7 +76,34 @@ void Machine::endRun(std::string_view reason) {
     throw ProgramExit{kExitStopped};
 }
 
+bool Machine::giveNeededKey() {
+    if (!config_.reach || !scene_ || *scene_ >= *config_.reach) return false;
+    if (keyWaiting() || nextKey_ < config_.keys.size()) return false;
+    const std::uint64_t nowMs = backend_.nowUs() / 1000;
+    if (givenInScene_) {
+        // The key given in this scene was read and the show still polls here: it was discarded
+        // (the orbit discards keys until its last stage). The next one comes at a later moment.
+        givenInScene_ = false;
+        addedKeys_.pop_back();
+        if (nowMs == givenAtMs_) return false;
+    }
+    for (const SceneWait& wait : kSceneWaits) {
+        if (wait.scene != *scene_) continue;
+        // The clock stands on a whole ms here (Delays and scripted keys move it by whole ms),
+        // so the same key in the script arrives at this very call.
+        const ScriptedKey added{nowMs, *keyByName(wait.keyName)};
+        config_.keys.push_back(added);
+        addedKeys_.push_back(added);
+        givenInScene_ = true;
+        givenAtMs_ = nowMs;
+        deliverScriptedKeys(backend_.nowUs());
+        return true;
+    }
+    return false;
+}
+
 void Machine::waitForKeyArrival() {
+    if (giveNeededKey()) return;
     std::optional<std::uint64_t> next;
     if (nextKey_ < config_.keys.size()) next = config_.keys[nextKey_].timeMs * 1000;
     if (!backend_.waitForKey(pc, next)) endRun("no-key");
@@ -84,6 +112,7 @@ void Machine::waitForKeyArrival() {
 
 bool Machine::keyPressed() {
     beginCall(true);
+    if (!keyWaiting()) giveNeededKey();
     if (keyWaiting()) {
         emptyPolls_ = 0;
         return true;
@@ -220,7 +249,7 @@ void Machine::randomize() {
 FarPtr Machine::getMem(std::uint16_t size) {
     beginCall();
     if (heapObtained_ || size > config_.heapBytes) {
-        std::fprintf(stderr, "Runtime error 203 at 0000:0000.\n");
+        if (!config_.quiet) std::fprintf(stderr, "Runtime error 203 at 0000:0000.\n");
         halt(kExitHeapError);
     }
     heapObtained_ = true;
@@ -283,6 +312,13 @@ void Machine::move(const std::uint8_t& source, FarPtr dest, std::uint16_t count)
 }
 
 void Machine::halt(int code) { throw ProgramExit{code}; }
+
+void Machine::enterScene(Scene scene) {
+    scene_ = scene;
+    givenInScene_ = false;
+    const std::uint64_t now = backend_.nowUs();
+    for (MachineObserver* observer : observers_) observer->onScene(now, scene);
+}
 
 void Machine::setVideoMode(std::uint8_t mode) {
     beginCall();

@@ -18,6 +18,11 @@ struct MachineConfig {
     std::uint32_t startCentiseconds = 0;  // time of day at start-up, in hundredths
     std::optional<std::uint64_t> maxMs;
     std::uint32_t heapBytes = 0x70000;  // what DOS leaves free for GetMem
+    // A scene the run must get to: where a scene before it waits for a key the script does not
+    // give, the least key that goes on arrives at the first moment the show reads the keyboard.
+    std::optional<Scene> reach;
+    // A run the host only looks ahead with: it prints none of the run's messages.
+    bool quiet = false;
 };
 
 inline constexpr std::uint32_t kCentisecondsPerDay = 24u * 60 * 60 * 100;
@@ -54,6 +59,10 @@ public:
     // Move whose source is a variable of the program's own data, such as a constant picture.
     void move(const std::uint8_t& source, FarPtr dest, std::uint16_t count);
     [[noreturn]] void halt(int code);
+    // The show tells which scene it enters; not a runtime call: no key arrives, no time passes.
+    void enterScene(Scene scene);
+    // The keys given to reach MachineConfig::reach, in the order they came.
+    const std::vector<ScriptedKey>& addedKeys() const { return addedKeys_; }
     void setVideoMode(std::uint8_t mode);
     void setCursorShape(std::uint16_t shape);
 
@@ -83,6 +92,8 @@ private:
     bool keyWaiting() const { return pendingScan_.has_value() || !pc.keyboard.empty(); }
     void deliverScriptedKeys(std::uint64_t now);
     void waitForKeyArrival();
+    // Gives the least key that goes on when the run waits where MachineConfig::reach needs it.
+    bool giveNeededKey();
     void checkBreak();
     [[noreturn]] void endRun(std::string_view reason);
     void consoleChar(std::uint8_t ch);
@@ -99,6 +110,10 @@ private:
     std::uint64_t emptySinceUs_ = 0;
     std::optional<std::uint64_t> scheduleUs_;  // on real time: where the last Delay was due to end
     bool heapObtained_ = false;
+    std::optional<Scene> scene_;
+    bool givenInScene_ = false;  // the last added key was given in this scene, and may yet be discarded
+    std::uint64_t givenAtMs_ = 0;
+    std::vector<ScriptedKey> addedKeys_;
     std::uint8_t scratch_ = 0;
 };
 

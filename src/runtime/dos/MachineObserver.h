@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "runtime/dos/Scene.h"
 #include "runtime/pc/Pc.h"
 
 namespace rt {
@@ -22,6 +23,8 @@ public:
     virtual void onCursor(std::uint64_t /*nowUs*/, std::uint16_t /*shape*/) {}
     // A write to the OPL2's data port, with the register last selected.
     virtual void onOplWrite(std::uint64_t /*nowUs*/, std::uint8_t /*reg*/, std::uint8_t /*value*/) {}
+    // The show enters a scene: once a scene, before its first runtime call.
+    virtual void onScene(std::uint64_t /*nowUs*/, Scene /*scene*/) {}
     // A headless run stopped by the host: "max-ms" or "no-key".
     virtual void onEnd(std::uint64_t /*nowUs*/, std::string_view /*reason*/) {}
 };

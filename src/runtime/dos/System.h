@@ -15,6 +15,8 @@ inline void Move(FarPtr source, FarPtr dest, std::uint16_t count) { rt::machine(
 inline void Move(const std::uint8_t& source, FarPtr dest, std::uint16_t count) {
     rt::machine().move(source, dest, count);
 }
+// The loader sequence names each scene as it enters it.
+inline void EnterScene(rt::Scene scene) { rt::machine().enterScene(scene); }
 [[noreturn]] inline void Halt(int code) { rt::machine().halt(code); }
 
 // Mem[seg:ofs]: one byte of the PC's memory.

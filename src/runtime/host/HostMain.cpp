@@ -17,6 +17,8 @@
 #include "runtime/dos/RunShow.h"
 #include "runtime/headless/HeadlessBackend.h"
 #include "runtime/host/Options.h"
+#include "runtime/host/Rehearsal.h"
+#include "runtime/host/ReplayBackend.h"
 #include "runtime/host/Settings.h"
 #include "runtime/host/SoundOutputs.h"
 #include "runtime/host/StopSignals.h"
@@ -85,12 +87,16 @@ public:
 private:
     int finish(int code);
     void keepSettings() const;
+    // --start in the window: the replay has reached the start point, real time begins.
+    void goLive(pc::Pc& pc);
 
     const Options& options_;
     std::string settingsPath_;
     std::unique_ptr<rt::Backend> backend_;
     rt::HeadlessBackend* headless_ = nullptr;
     rt::WindowBackend* window_ = nullptr;
+    std::unique_ptr<ReplayBackend> replay_;
+    bool liveFailed_ = false;
     std::unique_ptr<rt::Machine> machine_;
     Trace trace_;
     std::unique_ptr<SnapshotTaker> snapshots_;
@@ -122,7 +128,12 @@ std::optional<int> Run::openBackend() {
         window_ = window.get();
         backend_ = std::move(window);
     }
-    machine_ = std::make_unique<rt::Machine>(*backend_, machineConfig(options_));
+    rt::Backend* runBackend = backend_.get();
+    if (window_ != nullptr && options_.startUs) {
+        replay_ = std::make_unique<ReplayBackend>(*window_, *options_.startUs, [this](pc::Pc& pc) { goLive(pc); });
+        runBackend = replay_.get();
+    }
+    machine_ = std::make_unique<rt::Machine>(*runBackend, machineConfig(options_));
     // The monitor shows the PC's screen from the start, not once the sound device is open.
     if (window_ != nullptr) window_->presentNow(machine_->pc);
     return std::nullopt;
@@ -145,9 +156,15 @@ std::optional<int> Run::openCaptures() {
         return rt::kExitUsage;
     }
     sound_.attach(oplTap_);
-    // Each video recorder hears the chip from the start: the key's may begin at any time.
-    if (!options_.recordPath.empty()) oplTap_.sinks.push_back(&recorder_);
-    if (window_ != nullptr) oplTap_.sinks.push_back(&keyRecorder_);
+    // Each video recorder hears the chip and the scenes from the start: the key's may begin at any time.
+    if (!options_.recordPath.empty()) {
+        oplTap_.sinks.push_back(&recorder_);
+        machine_->addObserver(recorder_);
+    }
+    if (window_ != nullptr) {
+        oplTap_.sinks.push_back(&keyRecorder_);
+        machine_->addObserver(keyRecorder_);
+    }
     machine_->addObserver(oplTap_);
 
     if (window_ != nullptr) {
@@ -164,11 +181,23 @@ std::optional<int> Run::openCaptures() {
     }
     // On real time the show never waits for the encoder; headless, every frame is encoded.
     const auto pacing = window_ != nullptr ? VideoEncoder::Pacing::ShowNeverWaits : VideoEncoder::Pacing::ShowWaits;
-    if (!options_.recordPath.empty() && !recorder_.start(options_.recordPath, machine_->nowUs(), message, pacing)) {
+    // With --start the video's first frame is the show at that point.
+    const std::uint64_t recordFromUs = options_.startUs.value_or(machine_->nowUs());
+    if (!options_.recordPath.empty() && !recorder_.start(options_.recordPath, recordFromUs, message, pacing)) {
         report("--record", message);
         return rt::kExitHostFailure;
     }
     return std::nullopt;
+}
+
+void Run::goLive(pc::Pc& pc) {
+    window_->startClockAt(*options_.startUs);
+    std::string message;
+    if (!sound_.beginLive(message)) {
+        report("", message);
+        liveFailed_ = true;
+    }
+    window_->presentNow(pc);
 }
 
 int Run::play(ShowProgram show) {
@@ -194,7 +223,7 @@ void Run::keepSettings() const {
 int Run::finish(int code) {
     rt::Machine& machine = *machine_;
     snapshots_->takeLate(machine.pc, machine.nowUs());
-    bool capturesComplete = !snapshots_->failed();
+    bool capturesComplete = !snapshots_->failed() && !liveFailed_;
     capturesComplete = sound_.finish(machine.nowUs()) && capturesComplete;
     if (commands_ != nullptr) capturesComplete = commands_->finish(machine.pc, machine.nowUs()) && capturesComplete;
     if (recorder_.recording()) recorder_.stop(machine.pc, machine.nowUs());
@@ -210,6 +239,57 @@ int Run::finish(int code) {
         }
     }
     return code;
+}
+
+std::string startName(const StartPoint& point) {
+    return point.scene ? std::string(rt::sceneName(*point.scene)) : std::to_string(point.timeMs) + " ms";
+}
+
+// --scenes: each scene's start for the run the options describe, one a line.
+int listScenes(const Options& options, ShowProgram show) {
+    const Rehearsal rehearsal = rehearse(machineConfig(options), show, std::nullopt);
+    for (const SceneStart& start : rehearsal.scenes) {
+        std::printf("%s %llu\n", std::string(rt::sceneName(start.scene)).c_str(), static_cast<unsigned long long>(start.timeMs));
+    }
+    if (!rehearsal.reachedUs) {
+        std::fprintf(stderr, "loader: --scenes: the run ends at %llu ms (%s)\n",
+                     static_cast<unsigned long long>(rehearsal.endMs), rehearsal.endReason.c_str());
+    }
+    std::fflush(stdout);
+    if (std::ferror(stdout) != 0) {
+        report("", "cannot write to the standard output");
+        return rt::kExitHostFailure;
+    }
+    return rt::kExitNormal;
+}
+
+// --start: where the run gets there and with which keys, found before anything opens. The
+// run is then the one with those keys in its script, shown from that point on.
+std::optional<int> planStart(Options& options, ShowProgram show) {
+    const StartPoint& point = *options.start;
+    // A time needs the warning's key, and the orbit's only when the orbit would not last until then.
+    std::vector<rt::Scene> reaches = {rt::Scene::Snake, rt::Scene::Breakout};
+    if (point.scene) reaches = {*point.scene};
+    if (!point.scene && point.timeMs == 0) reaches = {rt::Scene::Warning};
+    Rehearsal rehearsal;
+    for (const rt::Scene reach : reaches) {
+        rt::MachineConfig config = machineConfig(options);
+        config.reach = reach;
+        rehearsal = rehearse(std::move(config), show, options.start);
+        if (rehearsal.reachedUs) break;
+    }
+    if (!rehearsal.reachedUs) {
+        std::fprintf(stderr, "loader: --start %s: the run never gets there: it ends at %llu ms (%s)\n",
+                     startName(point).c_str(), static_cast<unsigned long long>(rehearsal.endMs),
+                     rehearsal.endReason.c_str());
+        return rt::kExitUsage;
+    }
+    options.keys.insert(options.keys.end(), rehearsal.addedKeys.begin(), rehearsal.addedKeys.end());
+    options.startUs = rehearsal.reachedUs;
+    const std::string added = rehearsal.addedKeys.empty() ? "none" : addedKeysText(rehearsal.addedKeys);
+    std::fprintf(stderr, "loader: --start %s at %llu ms; keys added: %s\n", startName(point).c_str(),
+                 static_cast<unsigned long long>(*rehearsal.reachedUs / 1000), added.c_str());
+    return std::nullopt;
 }
 
 std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& options) {
@@ -242,6 +322,14 @@ int hostMain(int argc, const char* const* argv, ShowProgram show) {
     Options options;
     if (const auto code = parseCommandLine(argc, argv, options)) return *code;
     if (const auto code = checkOutputs(options)) return *code;
+    // The rehearsal and the run must see the same time of day.
+    if (!options.clockCentiseconds && (options.start || options.listScenes)) {
+        options.clockCentiseconds = options.headless || options.listScenes ? 0 : localTimeCentiseconds();
+    }
+    if (options.listScenes) return listScenes(options, show);
+    if (options.start) {
+        if (const auto code = planStart(options, show)) return *code;
+    }
     const std::string settingsFile = usesSettings(options) ? settingsPath() : std::string();
     if (!settingsFile.empty()) {
         std::string warning;

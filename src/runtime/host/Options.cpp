@@ -53,7 +53,7 @@ constexpr const char* kKeysHelp = R"(Keys in the window:
   Alt+Enter, F11          full screen or window
   Ctrl+F5                 save the picture as capture/imageNNNN.png
   Ctrl+F6                 start or stop recording the sound to capture/audioNNNN.wav
-  Ctrl+F7                 start or stop recording a video to capture/videoNNNN.mkv
+  Ctrl+F7                 start or stop recording a video to capture/videoNNNN.mkv, a chapter a scene
   Ctrl+F8                 mute or unmute
 Held keys repeat at the PC keyboard's rate (after 500 ms, 30 a second).)";
 
@@ -177,7 +177,7 @@ bool sharedOutput(const Options& options, std::string& message) {
 
 // The options' texts as typed, before they are checked and converted.
 struct TypedValues {
-    std::string keys, clock, maxMs, heap, scaling, volume;
+    std::string keys, clock, maxMs, heap, scaling, volume, start;
     bool noScanlines = false;
     std::vector<std::string> snaps;
 };
@@ -193,6 +193,12 @@ void declareOptions(CLI::App& app, Options& options, TypedValues& typed) {
         ->type_name("FILE");
     app.add_option("--snap", typed.snaps, "At MS, write what the display shows (.png or .bin)")->type_name("MS:FILE");
     app.add_option("--max-ms", typed.maxMs, "Stop at the first Delay at or after N ms")->type_name("N");
+    app.add_option("--start", typed.start,
+                   "Begin showing, sounding and capturing at a scene (warning, snake, pong, gameover, orbit, credits, "
+                   "breakout) or at MS; the run before it goes by unseen, with Enter at the warning and Space in the "
+                   "orbit's last stage where the script gives no key")
+        ->type_name("WHERE");
+    app.add_flag("--scenes", options.listScenes, "Print each scene's name and the ms it starts at, for --keys and --clock, and exit");
     app.add_option("--heap-bytes", typed.heap, "Memory DOS leaves free for the program's heap")->type_name("N");
     app.add_option("--scaling", typed.scaling, "How the window enlarges the picture: sharp (default), nearest or smooth")
         ->type_name("MODE");
@@ -334,6 +340,30 @@ std::optional<SnapshotRequest> parseSnapshot(const std::string& snap, std::strin
     return request;
 }
 
+std::optional<StartPoint> parseStartPoint(const std::string& where, std::string& message) {
+    StartPoint point;
+    if (const auto scene = rt::sceneNamed(where)) {
+        point.scene = scene;
+        return point;
+    }
+    const auto timeMs = parseCount(where);
+    if (!timeMs) {
+        std::string names;
+        for (const std::string_view name : rt::kSceneNames) {
+            if (!names.empty()) names += ", ";
+            names += name;
+        }
+        message = "--start: '" + where + "' is neither a scene (" + names + ") nor a time in ms";
+        return std::nullopt;
+    }
+    if (*timeMs > rt::kLatestScriptMs) {
+        message = "--start: " + where + " is past " + std::to_string(rt::kLatestScriptMs) + " ms (115 days)";
+        return std::nullopt;
+    }
+    point.timeMs = *timeMs;
+    return point;
+}
+
 // What the run does and when: the key script, the clock, the end, the snapshots, the heap.
 bool convertRunValues(const CLI::App& app, const TypedValues& typed, Options& options, std::string& message) {
     if (app.count("--keys") != 0) {
@@ -378,6 +408,10 @@ bool convertRunValues(const CLI::App& app, const TypedValues& typed, Options& op
             return false;
         }
         options.heapBytes = static_cast<std::uint32_t>(*bytes);
+    }
+    if (app.count("--start") != 0) {
+        options.start = parseStartPoint(typed.start, message);
+        if (!options.start) return false;
     }
     for (const std::string& snap : typed.snaps) {
         auto request = parseSnapshot(snap, message);
@@ -425,6 +459,14 @@ bool checkOutputNames(const CLI::App& app, const Options& options, std::string& 
         if (app.count(name) != 0 && path->empty()) {
             message = std::string(name) + ": the file name is empty";
             return false;
+        }
+    }
+    if (options.listScenes) {
+        for (const char* name : {"--start", "--trace", "--wav", "--dro", "--snap", "--record"}) {
+            if (app.count(name) != 0) {
+                message = std::string("--scenes runs nothing but the list: it takes no ") + name;
+                return false;
+            }
         }
     }
     return !sharedOutput(options, message);

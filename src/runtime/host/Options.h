@@ -8,9 +8,16 @@
 #include "runtime/capture/Snapshot.h"
 #include "runtime/display/ScalingMode.h"
 #include "runtime/dos/KeyScript.h"
+#include "runtime/dos/Scene.h"
 #include "runtime/window/WindowOptions.h"
 
 namespace host {
+
+// --start WHERE: a scene, or a moment of the run.
+struct StartPoint {
+    std::optional<rt::Scene> scene;
+    std::uint64_t timeMs = 0;
+};
 
 // The host program's command line; the show itself takes none.
 struct Options {
@@ -23,6 +30,10 @@ struct Options {
     std::vector<SnapshotRequest> snapshots;
     std::optional<std::uint64_t> maxMs;
     std::optional<std::uint32_t> heapBytes;
+    std::optional<StartPoint> start;
+    // Where the run's start point lies on its clock, once a rehearsal has found it.
+    std::optional<std::uint64_t> startUs;
+    bool listScenes = false;
     // The window and what it records.
     rt::ScalingMode scaling = rt::ScalingMode::Sharp;
     bool fullscreen = false;

@@ -21,20 +21,29 @@ bool SoundOutputs::open(const Options& options, const rt::ShowClock* showClock, 
             error = "--dro: " + error;
             return false;
         }
+        if (options.startUs) {
+            droGate_ = std::make_unique<rt::OplStartGate>(*dro_, *options.startUs, rt::OplStartGate::Clock::FromStart);
+        }
     }
     if (showClock != nullptr) {
         std::string warning;
         audio_ = rt::AudioOutput::open(*showClock, warning);
         if (!audio_) std::fprintf(stderr, "loader: warning: %s\n", warning.c_str());
+        // Nothing is heard before the start point; from there on the chip sounds as the run left it.
+        if (audio_ && options.startUs) {
+            audioGate_ = std::make_unique<rt::OplStartGate>(*audio_, *options.startUs, rt::OplStartGate::Clock::Run);
+        }
     }
     if (!options.wavPath.empty()) {
         if (audio_) {
-            // What the speaker plays, from now on.
-            if (!audio_->startWavCapture(options.wavPath, error)) {
+            liveWav_ = true;
+            // What the speaker plays, from the start point on.
+            if (options.startUs) {
+                pendingWavPath_ = options.wavPath;
+            } else if (!audio_->startWavCapture(options.wavPath, error)) {
                 error = "--wav: " + error;
                 return false;
             }
-            liveWav_ = true;
         } else if (options.headless) {
             // The exact render of the writes on the run's virtual clock.
             wavRender_ = std::make_unique<rt::WavRender>();
@@ -42,6 +51,7 @@ bool SoundOutputs::open(const Options& options, const rt::ShowClock* showClock, 
                 error = "--wav: " + error;
                 return false;
             }
+            if (options.startUs) wavRender_->beginAtSample(rt::OplRenderer::sampleAt(*options.startUs));
         } else {
             // The window without a device: the same render on real time, off the show's thread.
             backgroundWav_ = std::make_unique<rt::BackgroundWavRender>();
@@ -49,16 +59,36 @@ bool SoundOutputs::open(const Options& options, const rt::ShowClock* showClock, 
                 error = "--wav: " + error;
                 return false;
             }
+            if (options.startUs) backgroundWav_->beginAtSample(rt::OplRenderer::sampleAt(*options.startUs));
         }
     }
     return true;
 }
 
 void SoundOutputs::attach(OplTap& tap) {
-    if (audio_) tap.sinks.push_back(audio_.get());
+    if (audioGate_) {
+        tap.sinks.push_back(audioGate_.get());
+    } else if (audio_) {
+        tap.sinks.push_back(audio_.get());
+    }
     if (wavRender_) tap.sinks.push_back(wavRender_.get());
     if (backgroundWav_) tap.sinks.push_back(backgroundWav_.get());
-    if (dro_) tap.sinks.push_back(dro_.get());
+    if (droGate_) {
+        tap.sinks.push_back(droGate_.get());
+    } else if (dro_) {
+        tap.sinks.push_back(dro_.get());
+    }
+}
+
+bool SoundOutputs::beginLive(std::string& error) {
+    if (audioGate_) audioGate_->open();
+    if (pendingWavPath_.empty()) return true;
+    const std::string path = std::move(pendingWavPath_);
+    pendingWavPath_.clear();
+    if (audio_->startWavCapture(path, error)) return true;
+    error = "--wav: " + error;
+    liveWav_ = false;
+    return false;
 }
 
 bool SoundOutputs::finish(std::uint64_t endUs) {
@@ -88,7 +118,7 @@ bool SoundOutputs::finish(std::uint64_t endUs) {
     }
     if (dro_) {
         message.clear();
-        complete = dro_->finish(endUs, message) && complete;
+        complete = dro_->finish(droGate_ ? droGate_->outputUs(endUs) : endUs, message) && complete;
         report("--dro", message);
     }
     return complete;

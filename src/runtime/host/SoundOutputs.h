@@ -6,6 +6,7 @@
 
 #include "runtime/capture/BackgroundWavRender.h"
 #include "runtime/capture/DroWriter.h"
+#include "runtime/capture/OplStartGate.h"
 #include "runtime/capture/OplTap.h"
 #include "runtime/capture/WavRender.h"
 #include "runtime/host/Options.h"
@@ -21,6 +22,8 @@ public:
     // in the window (showClock given), the audio device. False with a message: a usage error.
     bool open(const Options& options, const rt::ShowClock* showClock, std::string& error);
     void attach(OplTap& tap);
+    // The window's run has come to its start point: the live sound and its --wav begin.
+    bool beginLive(std::string& error);
     // After the run, however it ended: lets the last writes play and completes the files.
     // Problems are reported on stderr; false when a file could not be completed.
     bool finish(std::uint64_t endUs);
@@ -33,7 +36,11 @@ private:
     std::unique_ptr<rt::WavRender> wavRender_;
     std::unique_ptr<rt::BackgroundWavRender> backgroundWav_;
     std::unique_ptr<rt::DroWriter> dro_;
+    // With --start: the DRO from there on, beginning with the chip as the run left it.
+    std::unique_ptr<rt::OplStartGate> droGate_;
     bool liveWav_ = false;
+    std::unique_ptr<rt::OplStartGate> audioGate_;
+    std::string pendingWavPath_;  // --wav of the live sound, begun at the start point
 };
 
 }  // namespace host

@@ -14,6 +14,13 @@ namespace rt {
 class ShowClock {
 public:
     void start() { startUs_ = monotonicUs(); }
+    // Real time goes on from showTimeUs: the run before it went by on the virtual clock.
+    // Unsigned arithmetic wraps, so a time later than the host's uptime still reads right.
+    void startAt(std::uint64_t showTimeUs) {
+        startUs_ = monotonicUs() - showTimeUs;
+        pausedUs_ = 0;
+        aheadUs_ = showTimeUs;
+    }
     std::uint64_t startUs() const { return startUs_; }
     // Real time on the show's clock, whatever the show has run ahead to.
     std::uint64_t showUs(std::uint64_t monoUs) const { return monoUs - startUs_ - pausedUs_; }

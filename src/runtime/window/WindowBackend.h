@@ -38,6 +38,8 @@ public:
     // What the capture and mute keys act on, and what follows the show's time; nullptr: none.
     void setHostCommands(HostCommands* commands);
 
+    // Real time on the show's clock goes on from showUs, reached off the window (--start).
+    void startClockAt(std::uint64_t showUs) { clock_.startAt(showUs); }
     // Shows the picture now, due or not.
     void presentNow(pc::Pc& pc);
     // The picture as last taken from the PC to be shown, and when, on the show's clock.

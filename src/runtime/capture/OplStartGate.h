@@ -1,0 +1,63 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "runtime/sound/OplSink.h"
+
+namespace rt {
+
+// Hands a sound output the writes from startUs on: first the chip's registers as the run
+// left them by then (each one written so far, the key-on registers last, so a note that is
+// sounding starts again), then every later write.
+class OplStartGate final : public OplSink {
+public:
+    // FromStart: times count from startUs, as a capture that begins there counts them.
+    enum class Clock { Run, FromStart };
+
+    OplStartGate(OplSink& next, std::uint64_t startUs, Clock clock)
+        : next_(next), startUs_(startUs), shiftUs_(clock == Clock::FromStart ? startUs : 0) {}
+
+    void oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) override {
+        if (timeUs < startUs_) {
+            registers_[reg] = value;
+            written_[reg] = true;
+            return;
+        }
+        open();
+        next_.oplWrite(timeUs - shiftUs_, reg, value);
+    }
+
+    // The output's time for the run's timeUs.
+    std::uint64_t outputUs(std::uint64_t timeUs) {
+        open();
+        return timeUs > shiftUs_ ? timeUs - shiftUs_ : 0;
+    }
+
+    // The start point is here: the chip's registers go out now.
+    void open() {
+        if (open_) return;
+        open_ = true;
+        for (unsigned reg = 0; reg < registers_.size(); ++reg) {
+            if (written_[reg] && (reg < kFirstKeyOn || reg > kLastKeyOn)) put(reg);
+        }
+        for (unsigned reg = kFirstKeyOn; reg <= kLastKeyOn; ++reg) {
+            if (written_[reg]) put(reg);
+        }
+    }
+
+private:
+    static constexpr unsigned kFirstKeyOn = 0xB0;
+    static constexpr unsigned kLastKeyOn = 0xB8;
+
+    void put(unsigned reg) { next_.oplWrite(startUs_ - shiftUs_, static_cast<std::uint8_t>(reg), registers_[reg]); }
+
+    OplSink& next_;
+    std::uint64_t startUs_;
+    std::uint64_t shiftUs_;
+    bool open_ = false;
+    std::array<std::uint8_t, 256> registers_{};
+    std::array<bool, 256> written_{};
+};
+
+}  // namespace rt

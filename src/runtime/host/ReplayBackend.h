@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "runtime/dos/Backend.h"
+#include "runtime/headless/HeadlessBackend.h"
+
+namespace host {
+
+// --start in the window: the run up to its start point goes by on the virtual clock, as
+// a headless run does and unseen; the live backend's real time takes over at the first wait
+// that goes past it, so what the show does at the start point itself happens there exactly.
+class ReplayBackend final : public rt::Backend {
+public:
+    // goLive: told once, as real time takes over, to set the live backend's clock to startUs.
+    ReplayBackend(rt::Backend& live, std::uint64_t startUs, std::function<void(pc::Pc&)> goLive)
+        : live_(live), startUs_(startUs), goLive_(std::move(goLive)) {}
+
+    std::uint64_t nowUs() const override { return isLive_ ? live_.nowUs() : replay_.nowUs(); }
+    bool clockRunsByItself() const override { return isLive_; }
+    std::uint64_t service(pc::Pc& pc) override { return isLive_ ? live_.service(pc) : replay_.service(pc); }
+    void waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) override {
+        if (!isLive_ && deadlineUs <= startUs_) return replay_.waitUntil(pc, deadlineUs);
+        goLiveAtStart(pc);
+        live_.waitUntil(pc, deadlineUs);
+    }
+    bool waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScriptedUs) override {
+        if (!isLive_ && nextScriptedUs && *nextScriptedUs <= startUs_) return replay_.waitForKey(pc, nextScriptedUs);
+        goLiveAtStart(pc);
+        return live_.waitForKey(pc, nextScriptedUs);
+    }
+    void bell() override {
+        if (isLive_) live_.bell();
+    }
+
+private:
+    void goLiveAtStart(pc::Pc& pc) {
+        if (isLive_) return;
+        replay_.waitUntil(pc, startUs_);
+        isLive_ = true;
+        goLive_(pc);
+    }
+
+    rt::Backend& live_;
+    rt::HeadlessBackend replay_;
+    std::uint64_t startUs_;
+    std::function<void(pc::Pc&)> goLive_;
+    bool isLive_ = false;
+};
+
+}  // namespace host

@@ -19,8 +19,6 @@
   const fault = query.get('test-fault') || '';
 
   const canvas = document.getElementById('screen');
-  const hint = document.getElementById('hint');
-  const notice = document.getElementById('notice');
   page.canvas = canvas;
   const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 
@@ -72,6 +70,7 @@
     push({ type: 4 });
   }
   window.addEventListener('resize', fit);
+  new ResizeObserver(fit).observe(canvas);
   fit();
 
   let image = null;
@@ -98,17 +97,20 @@
     if (!page.firstPictureMs) page.firstPictureMs = performance.now();
   };
 
+  const baseTitle = document.title;
   function showTitle() {
-    let title = 'loader';
+    let title = baseTitle;
     if (page.paused) title += ' [PAUSED]';
     if (page.muted) title += ' [MUTED]';
     document.title = title;
+    if (page.onState) page.onState();
   }
   page.showState = function (paused) {
     page.paused = paused;
     showTitle();
   };
 
+  page.toggleFullscreen = toggleFullscreen;
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(function () {});
@@ -127,19 +129,26 @@
     for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
     return bytes.buffer;
   }
+  let silent = false;
   function showHint() {
     const running = audio.context && audio.context.state === 'running';
-    hint.hidden = running || !audio.context || page.exitCode !== null;
+    if (silent) return;
+    const waiting = !running && audio.context && page.exitCode === null;
+    loaderMessages.line(waiting ? 'The sound starts with the first key, click or tap.' : '');
   }
   page.audioSetup = function (muted, volumePercent) {
     page.muted = muted;
     audio.volume = volumePercent / 100;
     showTitle();
+    if (typeof AudioWorkletNode === 'undefined') {
+      silent = true;
+      loaderMessages.line('This browser gives the page no AudioWorklet (a page on plain http gets none): the show runs without sound.');
+    }
   };
   // The output starts with the show's first register write: until then (the warning, the
   // snake, the pong) the page costs no sound processing.
   function startAudio() {
-    if (audio.context || typeof AudioWorkletNode === 'undefined') return;
+    if (audio.context || silent) return;
     const ctx = new AudioContext({ sampleRate: rateHz, latencyHint: 'interactive' });
     audio.context = ctx;
     ctx.onstatechange = showHint;
@@ -200,6 +209,12 @@
     if (audio.gain) audio.gain.gain.value = page.muted ? 0 : audio.volume;
     showTitle();
   }
+  page.toggleMute = toggleMute;
+  page.volume = function () { return audio.volume; };
+  page.setVolume = function (volume) {
+    audio.volume = volume;
+    if (audio.gain && !page.muted) audio.gain.gain.value = volume;
+  };
   // Browsers start sound only after a key or a click on the page.
   function gesture() {
     if (audio.context && audio.context.state !== 'running') audio.context.resume().catch(function () {});
@@ -212,6 +227,7 @@
   }
   window.addEventListener('keydown', function (e) {
     gesture();
+    if (page.exitCode !== null) return;
     const ctrl = e.ctrlKey;
     const alt = e.altKey;
     if ((e.code === 'F11' && !ctrl && !alt) || (alt && (e.code === 'Enter' || e.code === 'NumpadEnter'))) {
@@ -224,31 +240,27 @@
       if (!e.repeat) toggleMute();
       return;
     }
-    // The browser keeps its own shortcuts with Ctrl or Meta and a letter, and its developer tools.
-    const browserKey = e.metaKey || (ctrl && /^Key[A-Z]$/.test(e.code) && e.shiftKey) || e.code === 'F12';
-    if (!browserKey) e.preventDefault();
+    if (loaderKeys.browserKeeps(e)) return;
+    e.preventDefault();
     // The PC keyboard's own typematic makes the repeats.
     if (e.repeat) return;
     push({ type: 1, code: e.key === 'Cancel' ? 'Cancel' : e.code, modifiers: modifiers(e) });
   });
+  // A key held on the page's own strip, or by a finger on the picture.
+  page.press = function (code) { gesture(); push({ type: 1, code: code, modifiers: 0 }); };
+  page.release = function (code) { push({ type: 2, code: code, modifiers: 0 }); };
   window.addEventListener('keyup', function (e) { push({ type: 2, code: e.code, modifiers: modifiers(e) }); });
   window.addEventListener('blur', function () { push({ type: 3 }); });
   window.addEventListener('pointerdown', gesture);
   canvas.addEventListener('dblclick', toggleFullscreen);
 
-  page.queryArguments = function () {
-    const args = [];
-    // (No destructuring here: this emscripten's optimizer breaks it.)
-    query.forEach(function (value, name) {
-      if (name.startsWith('test-')) return;
-      args.push(value === '' ? '--' + name : '--' + name + '=' + value);
-    });
-    return args;
-  };
+  // Checked by name before the program started (query.js).
+  page.queryArguments = function () { return Module.loaderArguments || []; };
   page.ended = function (code, message) {
     page.exitCode = code;
-    notice.textContent = message || 'The show has ended. Reload the page to see it again.';
-    notice.hidden = false;
+    loaderMessages.ended(code, message);
+    if (page.endControls) page.endControls();
+    if (page.strip) page.strip.hidden = true;
     showHint();
     if (audio.context) {
       // The last tones play out.
@@ -261,8 +273,15 @@
     new Response(packed).arrayBuffer()
       .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); })
       .then(function (result) { receive(result.instance, result.module); },
-            function (error) { console.error('loader: the program could not start: ' + error); });
+            function (error) {
+              page.exitCode = 1;
+              loaderMessages.failed('The show could not start: the browser refused its program (' + error + ').');
+            });
     return {};
+  };
+  Module.onAbort = function (what) {
+    page.exitCode = 1;
+    loaderMessages.failed('The show stopped: its program failed (' + what + ').');
   };
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.error(text); };

@@ -31,12 +31,14 @@ export async function launch({ width = 960, height = 720, extraArgs = [] } = {})
   return { browser, close };
 }
 
-// Opens the page with the query's options and collects what it logs as errors.
-export async function openPage(browser, pagePath, query = '') {
+// Opens the page with the query's options and collects what it logs as errors; prepare(page),
+// if given, runs before the page loads (a device to emulate, a browser feature to take away).
+export async function openPage(browser, pagePath, query = '', prepare = null) {
   const page = await browser.newPage();
   const errors = [];
   page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
   page.on('pageerror', (error) => errors.push(String(error)));
+  if (prepare) await prepare(page);
   await page.goto(`file://${pagePath}${query ? '?' + query : ''}`);
   return { page, errors };
 }

@@ -260,7 +260,7 @@ describe('options in the URL', () => {
     ['an unknown key', 'keys=0:nokey', ['--keys', '0:nokey']],
     ['a bad clock', 'clock=24:00:00.00', ['--clock', '24:00:00.00']],
     ['a value given to a flag', 'mute=no', ['--mute=no']],
-    ['an unknown option', 'kyes=0:enter', ['--kyes=0:enter']],
+    ['an option given twice', 'volume=5&volume=6', ['--volume=5', '--volume=6']],
     ['a file to write', 'trace=t', null],
   ];
   for (const [name, query, nativeArgs] of cases) {
@@ -268,14 +268,15 @@ describe('options in the URL', () => {
       const { page } = await open(query);
       await page.waitForFunction(() => Module.loaderPage.exitCode !== null, { timeout: 10000 });
       const { exitCode, notice } = await page.evaluate(() => ({
-        exitCode: Module.loaderPage.exitCode, notice: document.getElementById('notice').textContent,
+        exitCode: Module.loaderPage.exitCode, notice: document.getElementById('notice-text').textContent,
       }));
       await page.close();
       assert.equal(exitCode, 2);
       if (nativeArgs) {
         const native = runNative(['--headless', ...nativeArgs]);
         assert.equal(native.code, 2);
-        assert.equal(notice, native.stderr.trim().replace(/^loader: /, ''));
+        // The native message, naming the option as the address does.
+        assert.equal(notice, native.stderr.trim().replace(/^loader: --/, ''));
       } else {
         assert.match(notice, /^not in the page: /);
       }

@@ -135,7 +135,7 @@ add_dependencies(loader_page loader_page_icon)
 # The page's own scripts, outside the program: they speak for the page before the program runs
 # and when it cannot; start.js, last, runs the program.
 set(page_scripts ${page_dir}/messages.js ${page_dir}/query.js ${page_dir}/keys.js ${page_dir}/touch.js
-    ${page_dir}/controls.js ${page_dir}/start.js)
+    ${page_dir}/controls.js ${page_dir}/captures.js ${page_dir}/start.js)
 add_custom_command(TARGET loader_page POST_BUILD
   COMMAND node ${PROJECT_SOURCE_DIR}/web/tools/assemble.mjs ${page_dir}/shell.html ${CMAKE_BINARY_DIR}/page/loader.js
           ${CMAKE_BINARY_DIR}/page/loader.wasm ${page_icon} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/loader.html

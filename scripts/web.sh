@@ -63,7 +63,7 @@ case "$what" in
     npm_install
     # One file at a time: each drives a browser in real time.
     LOADER="$native" LOADER_PAGE="$out/loader.html" node --test --test-concurrency=1 \
-      web/test/page.test.mjs web/test/words.test.mjs web/test/touch.test.mjs
+      web/test/page.test.mjs web/test/words.test.mjs web/test/touch.test.mjs web/test/captures.test.mjs
     ;;
   bench)
     build_web

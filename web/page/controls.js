@@ -1,4 +1,4 @@
-// The page's own controls: mute and volume, full screen and the list of keys. They show on
+// The page's own controls: mute and volume, pause, full screen and the list of keys. They show on
 // pointer motion or a tap and go again after a while without either, as the window's pointer
 // does (at once in full screen); the pointer hides with them over the picture.
 var loaderControls = (function () {
@@ -10,6 +10,7 @@ var loaderControls = (function () {
       const bar = document.getElementById('controls');
       const mute = document.getElementById('mute');
       const volume = document.getElementById('volume');
+      const pause = document.getElementById('pause');
       const fullscreen = document.getElementById('fullscreen');
       const keys = document.getElementById('keys');
       const list = document.getElementById('keys-list');
@@ -21,6 +22,7 @@ var loaderControls = (function () {
       function showState() {
         mute.textContent = page.muted ? 'Unmute' : 'Mute';
         volume.value = String(Math.round(page.volume() * 100));
+        pause.textContent = page.paused ? 'Go on' : 'Pause';
         fullscreen.textContent = document.fullscreenElement ? 'Window' : 'Full screen';
       }
       function hide() {
@@ -50,12 +52,17 @@ var loaderControls = (function () {
         }
       });
       // The controls take no focus, so the keys stay the show's.
-      for (const control of [mute, volume, fullscreen, keys]) {
+      for (const control of [mute, volume, pause, fullscreen, keys]) {
         control.addEventListener('mousedown', function (e) { if (control !== volume) e.preventDefault(); });
       }
       mute.addEventListener('click', function () { page.toggleMute(); });
       volume.addEventListener('input', function () { page.setVolume(Number(volume.value) / 100); });
       volume.addEventListener('change', function () { volume.blur(); });
+      // The PC's Pause key: pressed again, it is the key that goes on.
+      pause.addEventListener('click', function () {
+        page.press('Pause');
+        page.release('Pause');
+      });
       fullscreen.addEventListener('click', function () { page.toggleFullscreen(); });
       keys.addEventListener('click', function () {
         list.hidden = !list.hidden;

@@ -19,7 +19,7 @@ var loaderKeys = (function () {
   // bar, the page's source.
   const ctrlCodes = new Set([
     'KeyR', 'Equal', 'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract', 'Numpad0', 'KeyT', 'KeyN', 'KeyW',
-    'F4', 'Tab', 'PageUp', 'PageDown', 'KeyF', 'KeyG', 'KeyL', 'KeyK', 'KeyU', 'F5',
+    'F4', 'Tab', 'PageUp', 'PageDown', 'KeyF', 'KeyG', 'KeyL', 'KeyK', 'KeyU',
   ]);
   // Alone or with Shift: reload, find again, the address bar, the developer tools.
   const plainCodes = new Set(['F5', 'F3', 'F6', 'F12']);

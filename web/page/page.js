@@ -102,6 +102,7 @@
     let title = baseTitle;
     if (page.paused) title += ' [PAUSED]';
     if (page.muted) title += ' [MUTED]';
+    if (loaderCaptures.recording()) title += ' [REC]';
     document.title = title;
     if (page.onState) page.onState();
   }
@@ -154,7 +155,7 @@
     ctx.onstatechange = showHint;
     showHint();
     // A worklet's module from a data: URL loads from disk and from a server alike.
-    ctx.audioWorklet.addModule('data:text/javascript;base64,' + btoa(loaderWorkletSource)).then(function () {
+    audio.ready = ctx.audioWorklet.addModule('data:text/javascript;base64,' + btoa(loaderWorkletSource)).then(function () {
       const node = new AudioWorkletNode(ctx, 'loader-chip', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
         processorOptions: { chip: decode(loaderChipWasm) },
@@ -215,6 +216,23 @@
     audio.volume = volume;
     if (audio.gain && !page.muted) audio.gain.gain.value = volume;
   };
+  // Ctrl+F5 asks the program for the picture; Ctrl+F7 records the canvas with the chip's output
+  // as it is before mute and volume.
+  function capture(code) {
+    if (code === 'F5') return push({ type: 5 });
+    function toggle(sound) {
+      loaderCaptures.toggleVideo(canvas, sound);
+      showTitle();
+    }
+    if (loaderCaptures.recording()) return toggle(null);
+    startAudio();
+    if (!audio.ready) return toggle(null);
+    audio.ready.then(function () {
+      const sound = new MediaStreamAudioDestinationNode(audio.context);
+      audio.node.connect(sound);
+      toggle(sound.stream);
+    });
+  }
   // Browsers start sound only after a key or a click on the page.
   function gesture() {
     if (audio.context && audio.context.state !== 'running') audio.context.resume().catch(function () {});
@@ -233,6 +251,11 @@
     if ((e.code === 'F11' && !ctrl && !alt) || (alt && (e.code === 'Enter' || e.code === 'NumpadEnter'))) {
       e.preventDefault();
       if (!e.repeat) toggleFullscreen();
+      return;
+    }
+    if ((e.code === 'F5' || e.code === 'F7') && ctrl && !alt) {
+      e.preventDefault();
+      if (!e.repeat) capture(e.code);
       return;
     }
     if (e.code === 'F8' && ctrl && !alt) {
@@ -261,6 +284,7 @@
     loaderMessages.ended(code, message);
     if (page.endControls) page.endControls();
     if (page.strip) page.strip.hidden = true;
+    if (loaderCaptures.recording()) capture('F7');
     showHint();
     if (audio.context) {
       // The last tones play out.

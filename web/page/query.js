@@ -40,6 +40,8 @@ var loaderQuery = (function () {
     'Ctrl+Pause       Ctrl-Break: ends the program, as DOS does',
     'Pause            freezes the show; the next key goes on (and is not passed on)',
     'F11, Alt+Enter   full screen, or a double click on the picture',
+    'Ctrl+F5          download the picture: imageNNNN.png at 4:3 (960x720), imageNNNN-raw.png',
+    'Ctrl+F7          start or stop a video of the show with its sound, videoNNNN.webm',
     'Ctrl+F8          mute or unmute',
     '',
     'On a touch screen a tap is a key. In the pong a finger held in the upper or lower half',

@@ -30,6 +30,7 @@
   program.remove();
   document.head.appendChild(script);
   const page = Module.loaderPage;
+  page.savePicture = loaderCaptures.savePicture;
   loaderTouch.start(page);
   loaderControls.start(page);
 })();

@@ -118,6 +118,50 @@ describe('the page speaks for itself', () => {
   });
 });
 
+describe('the page\'s own controls', () => {
+  test('they come with the pointer and go without it; mute, pause and the keys work from them', async () => {
+    const { page, errors } = await openPage(browser, pagePath, '');
+    await page.waitForFunction(() => Module.loaderPage.presents > 0);
+    const state = () => page.evaluate(() => ({
+      away: document.getElementById('controls').classList.contains('away'),
+      cursor: getComputedStyle(Module.loaderPage.canvas).cursor,
+      strip: document.getElementById('strip').hidden,
+      title: document.title,
+      pause: document.getElementById('pause').textContent,
+      keys: document.getElementById('keys-list').hidden ? '' : document.getElementById('keys-list').textContent,
+    }));
+    assert.deepEqual(await state().then(({ away, cursor, strip }) => ({ away, cursor, strip })),
+                     { away: true, cursor: 'none', strip: true }, 'no key strip without a touch screen');
+    await page.mouse.move(200, 200);
+    await page.mouse.move(210, 205);
+    assert.equal((await state()).away, false);
+    assert.equal((await state()).cursor, 'auto');
+    await page.click('#mute');
+    assert.match((await state()).title, /\[MUTED\]/);
+    await page.click('#pause');
+    await page.waitForFunction(() => /\[PAUSED\]/.test(document.title), { timeout: 5000 });
+    assert.equal((await state()).pause, 'Go on');
+    await page.click('#pause');
+    await page.waitForFunction(() => !/\[PAUSED\]/.test(document.title), { timeout: 5000 });
+    await page.click('#keys');
+    assert.match((await state()).keys, /Ctrl\+F8 +mute or unmute/);
+    await page.click('#keys-list');
+    // Left alone, the controls and the pointer go again.
+    await page.mouse.move(300, 300);
+    await page.waitForFunction(() => document.getElementById('controls').classList.contains('away') &&
+                               getComputedStyle(Module.loaderPage.canvas).cursor === 'none', { timeout: 10000 });
+    const warningShown = await page.evaluate(() => {
+      const canvas = Module.loaderPage.canvas;
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height / 4).data;
+      for (let i = 0; i < data.length; i += 4) if (data[i] === 0xaa && data[i + 1] === 0xaa && data[i + 2] === 0xaa) return true;
+      return false;
+    });
+    assert.ok(warningShown, 'the warning waits still: no control gave the show a key');
+    assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
 describe('faults in the address', () => {
   // The options after --keys=0:enter and --heap-bytes= take the rest of the 65,536 bytes with
   // the heap's digits (each option as "--name=value" and a NUL).

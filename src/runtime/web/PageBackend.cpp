@@ -9,6 +9,7 @@
 #include "runtime/display/VgaOutput.h"
 #include "runtime/web/PageBridge.h"
 #include "runtime/web/PageKeys.h"
+#include "runtime/web/PagePicture.h"
 
 namespace rt {
 namespace {
@@ -91,6 +92,7 @@ void PageBackend::pump(pc::Pc& pc) {
                 break;
             case kPageFocusLost: typematic_.releaseAll(); break;
             case kPageResized: presenter_.relayout(); break;
+            case kPageSavePicture: savePicture(pc, nowUs()); break;
             default: break;
         }
     }

@@ -1,0 +1,72 @@
+// The window's captures as downloads: Ctrl+F5 the picture (imageNNNN.png at 4:3, 960x720, and
+// imageNNNN-raw.png as the display shows it), Ctrl+F7 starts and stops a video of the canvas and
+// the sound (videoNNNN.webm, through the browser's MediaRecorder).
+var loaderCaptures = (function () {
+  const numbers = { image: 0, video: 0 };
+  let imageNumber = '';
+  let recorder = null;
+
+  function nextName(kind, suffix) {
+    return kind + String(numbers[kind]++).padStart(4, '0') + suffix;
+  }
+
+  function download(blob, name) {
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+  }
+
+  function savePicture(rgba, width, height, raw) {
+    const canvas = document.createElement('canvas');
+    canvas.width = width;
+    canvas.height = height;
+    canvas.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length), width, height), 0, 0);
+    // The 4:3 picture comes first, and the raw one beside it takes its number.
+    if (!raw) imageNumber = nextName('image', '');
+    const name = imageNumber + (raw ? '-raw.png' : '.png');
+    canvas.toBlob(function (blob) { if (blob) download(blob, name); }, 'image/png');
+  }
+
+  function recordingType() {
+    for (const type of ['video/webm;codecs=vp8,opus', 'video/webm;codecs=vp9,opus', 'video/webm']) {
+      if (MediaRecorder.isTypeSupported(type)) return type;
+    }
+    return '';
+  }
+
+  // Starts a video, or stops the one being made; sound: the show's sound as a stream, or null.
+  function toggleVideo(canvas, sound, done) {
+    if (recorder) {
+      recorder.stop();
+      recorder = null;
+      return;
+    }
+    if (typeof MediaRecorder === 'undefined' || !canvas.captureStream) {
+      loaderMessages.line('This browser cannot record a video of the page (it has no MediaRecorder).');
+      return;
+    }
+    const stream = canvas.captureStream();
+    if (sound) for (const track of sound.getAudioTracks()) stream.addTrack(track);
+    const made = new MediaRecorder(stream, { mimeType: recordingType() });
+    const chunks = [];
+    const name = nextName('video', '.webm');
+    made.ondataavailable = function (e) { if (e.data.size > 0) chunks.push(e.data); };
+    made.onstop = function () {
+      for (const track of stream.getVideoTracks()) track.stop();
+      download(new Blob(chunks, { type: 'video/webm' }), name);
+      if (done) done(name);
+    };
+    made.start(1000);
+    recorder = made;
+  }
+
+  return {
+    savePicture: savePicture,
+    toggleVideo: toggleVideo,
+    recording: function () { return recorder !== null; },
+  };
+})();

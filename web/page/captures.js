@@ -1,8 +1,11 @@
 // The window's captures as downloads: Ctrl+F5 the picture (imageNNNN.png at 4:3, 960x720, and
-// imageNNNN-raw.png as the display shows it), Ctrl+F7 starts and stops a video of the canvas and
-// the sound (videoNNNN.webm, through the browser's MediaRecorder).
+// imageNNNN-raw.png as the display shows it), Ctrl+F6 starts and stops a WAV of the chip's own
+// samples (audioNNNN.wav), Ctrl+F7 a video of the canvas and the sound (videoNNNN.webm, through
+// the browser's MediaRecorder).
 var loaderCaptures = (function () {
-  const numbers = { image: 0, video: 0 };
+  const numbers = { image: 0, audio: 0, video: 0 };
+  const chipRateHz = 49716;
+  let sound = null;  // the WAV being recorded: its name and blocks of samples
   let imageNumber = '';
   let recorder = null;
 
@@ -64,9 +67,55 @@ var loaderCaptures = (function () {
     recorder = made;
   }
 
+  // 16-bit mono PCM at the chip's rate.
+  function wav(blocks) {
+    let samples = 0;
+    for (const block of blocks) samples += block.length;
+    const header = new DataView(new ArrayBuffer(44));
+    const text = function (at, word) { for (let i = 0; i < 4; i++) header.setUint8(at + i, word.charCodeAt(i)); };
+    text(0, 'RIFF');
+    header.setUint32(4, 36 + samples * 2, true);
+    text(8, 'WAVE');
+    text(12, 'fmt ');
+    header.setUint32(16, 16, true);
+    header.setUint16(20, 1, true);
+    header.setUint16(22, 1, true);
+    header.setUint32(24, chipRateHz, true);
+    header.setUint32(28, chipRateHz * 2, true);
+    header.setUint16(32, 2, true);
+    header.setUint16(34, 16, true);
+    text(36, 'data');
+    header.setUint32(40, samples * 2, true);
+    return new Blob([header].concat(blocks), { type: 'audio/wav' });
+  }
+
+  // tell(on) starts or stops the worklet's recording; the samples come back to addSound.
+  function toggleSound(tell) {
+    if (sound && !sound.stopping) {
+      sound.stopping = true;
+      tell(false);
+    } else if (!sound) {
+      sound = { name: nextName('audio', '.wav'), blocks: [], stopping: false };
+      tell(true);
+    }
+  }
+
+  function addSound(block, last) {
+    if (!sound) return;
+    sound.blocks.push(block);
+    if (!last) return;
+    download(wav(sound.blocks), sound.name);
+    sound = null;
+  }
+
   return {
     savePicture: savePicture,
+    toggleSound: toggleSound,
+    addSound: addSound,
+    noSound: function () { loaderMessages.line('The show runs without sound here: there is no sound to record.'); },
     toggleVideo: toggleVideo,
-    recording: function () { return recorder !== null; },
+    recordingSound: function () { return sound !== null && !sound.stopping; },
+    recordingVideo: function () { return recorder !== null; },
+    recording: function () { return recorder !== null || (sound !== null && !sound.stopping); },
   };
 })();

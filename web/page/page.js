@@ -162,7 +162,10 @@
       });
       audio.gain = new GainNode(ctx, { gain: page.muted ? 0 : audio.volume });
       node.connect(audio.gain).connect(ctx.destination);
-      node.port.onmessage = function (event) { page.audioStats = event.data; };
+      node.port.onmessage = function (event) {
+        if (event.data.sound) return loaderCaptures.addSound(event.data.sound, event.data.last);
+        page.audioStats = event.data;
+      };
       audio.node = node;
       for (const batch of audio.queued) node.port.postMessage(batch);
       audio.queued = [];
@@ -216,15 +219,24 @@
     audio.volume = volume;
     if (audio.gain && !page.muted) audio.gain.gain.value = volume;
   };
-  // Ctrl+F5 asks the program for the picture; Ctrl+F7 records the canvas with the chip's output
-  // as it is before mute and volume.
+  // Ctrl+F5 asks the program for the picture; Ctrl+F6 records the chip's samples, Ctrl+F7 the
+  // canvas with the chip's output, both as they are before mute and volume.
   function capture(code) {
     if (code === 'F5') return push({ type: 5 });
+    if (code === 'F6') {
+      startAudio();
+      if (!audio.ready) return loaderCaptures.noSound();
+      audio.ready.then(function () {
+        loaderCaptures.toggleSound(function (on) { audio.node.port.postMessage({ record: on }); });
+        showTitle();
+      });
+      return;
+    }
     function toggle(sound) {
       loaderCaptures.toggleVideo(canvas, sound);
       showTitle();
     }
-    if (loaderCaptures.recording()) return toggle(null);
+    if (loaderCaptures.recordingVideo()) return toggle(null);
     startAudio();
     if (!audio.ready) return toggle(null);
     audio.ready.then(function () {
@@ -253,7 +265,7 @@
       if (!e.repeat) toggleFullscreen();
       return;
     }
-    if ((e.code === 'F5' || e.code === 'F7') && ctrl && !alt) {
+    if ((e.code === 'F5' || e.code === 'F6' || e.code === 'F7') && ctrl && !alt) {
       e.preventDefault();
       if (!e.repeat) capture(e.code);
       return;
@@ -284,7 +296,8 @@
     loaderMessages.ended(code, message);
     if (page.endControls) page.endControls();
     if (page.strip) page.strip.hidden = true;
-    if (loaderCaptures.recording()) capture('F7');
+    if (loaderCaptures.recordingVideo()) capture('F7');
+    if (loaderCaptures.recordingSound()) capture('F6');
     showHint();
     if (audio.context) {
       // The last tones play out.

@@ -41,6 +41,7 @@ var loaderQuery = (function () {
     'Pause            freezes the show; the next key goes on (and is not passed on)',
     'F11, Alt+Enter   full screen, or a double click on the picture',
     'Ctrl+F5          download the picture: imageNNNN.png at 4:3 (960x720), imageNNNN-raw.png',
+    'Ctrl+F6          start or stop a WAV of the sound, audioNNNN.wav',
     'Ctrl+F7          start or stop a video of the show with its sound, videoNNNN.webm',
     'Ctrl+F8          mute or unmute',
     '',

@@ -42,3 +42,24 @@ export async function openPage(browser, pagePath, query = '', prepare = null) {
   await page.goto(`file://${pagePath}${query ? '?' + query : ''}`);
   return { page, errors };
 }
+
+// PNGs decoded by the browser: their sizes and RGBA bytes.
+export async function decodePngs(page, pngs) {
+  const decoded = await page.evaluate(async (list) => {
+    const out = [];
+    for (const base64 of list) {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + base64;
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const data = context.getImageData(0, 0, image.width, image.height).data;
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+      out.push([image.width, image.height, btoa(text)]);
+    }
+    return out;
+  }, pngs.map((png) => png.toString('base64')));
+  return decoded.map(([width, height, data]) => ({ width, height, data: Buffer.from(data, 'base64') }));
+}

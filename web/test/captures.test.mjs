@@ -1,12 +1,13 @@
-// The window's captures in the page, as downloads: Ctrl+F5 the picture, Ctrl+F7 a video.
+// The window's captures in the page, as downloads: Ctrl+F5 the picture, Ctrl+F6 the sound,
+// Ctrl+F7 a video.
 import assert from 'node:assert/strict';
 import { existsSync, mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, test } from 'node:test';
 
-import { launch, openPage } from './browser.mjs';
-import { runNative } from './native.mjs';
+import { decodePngs, launch, openPage } from './browser.mjs';
+import { runNative, toneOnsets } from './native.mjs';
 
 const pagePath = process.env.LOADER_PAGE || new URL('../../build-web/loader.html', import.meta.url).pathname;
 
@@ -42,27 +43,6 @@ async function downloaded(folder, names, timeoutMs = 20000) {
 async function chord(page, keys) {
   for (const key of keys) await page.keyboard.down(key);
   for (const key of [...keys].reverse()) await page.keyboard.up(key);
-}
-
-// The browser decodes PNGs: their sizes and RGBA bytes.
-async function decodePngs(page, pngs) {
-  const decoded = await page.evaluate(async (list) => {
-    const out = [];
-    for (const base64 of list) {
-      const image = new Image();
-      image.src = 'data:image/png;base64,' + base64;
-      await image.decode();
-      const canvas = new OffscreenCanvas(image.width, image.height);
-      const context = canvas.getContext('2d');
-      context.drawImage(image, 0, 0);
-      const data = context.getImageData(0, 0, image.width, image.height).data;
-      let text = '';
-      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-      out.push([image.width, image.height, btoa(text)]);
-    }
-    return out;
-  }, pngs.map((png) => png.toString('base64')));
-  return decoded.map(([width, height, data]) => ({ width, height, data: Buffer.from(data, 'base64') }));
 }
 
 test('Ctrl+F5 downloads the picture at 4:3 and the raw one, which is the native picture at the warning', async () => {
@@ -114,5 +94,33 @@ test('Ctrl+F7 starts and stops a WebM video that Chromium plays', async () => {
   assert.deepEqual([played.width, played.height], [720, 540]);
   assert.ok(played.lit > 0, 'the video shows the show');
   assert.ok(!/\[REC\]/.test(played.title));
+  assert.deepEqual(errors, []);
+});
+
+test('Ctrl+F6 records a WAV whose tones start where the native render\'s do, after one constant offset', async () => {
+  const folder = mkdtempSync(join(downloads, 'sound-'));
+  const keys = '0:enter,33000:space,38000:a';
+  const native = runNative(['--headless', '--keys', keys, '--wav', 'w.wav'], ['w.wav']);
+  const nativeOnsets = toneOnsets(native.outputs['w.wav']);
+  // The clock seeds the breakout's random numbers: the native run's, so the tones are the same.
+  const { page, errors } = await openDownloading(`keys=${keys}&clock=00:00:00.00`, folder);
+  await page.waitForFunction(() => Module.loaderPage.presents > 0);
+  await chord(page, ['Control', 'F6']);
+  await page.waitForFunction(() => /\[REC\]/.test(document.title), { timeout: 10000 });
+  // The end of the show ends the recording.
+  await page.waitForFunction(() => Module.loaderPage.exitCode !== null, { timeout: 90000, polling: 200 });
+  const [wav] = await downloaded(folder, ['audio0000.wav']);
+  await page.close();
+  const onsets = toneOnsets(wav);
+  assert.equal(wav.readUInt32LE(24), 49716, 'at the chip\'s rate');
+  // In real time the breakout's last tones move with the moment its key is taken.
+  const compared = Math.min(onsets.length, nativeOnsets.length) - 2;
+  assert.ok(compared >= nativeOnsets.length * 0.8, `${onsets.length} tones recorded, native ${nativeOnsets.length}`);
+  const offsets = onsets.slice(0, compared).map((at, i) => at - nativeOnsets[i]).sort((a, b) => a - b);
+  const median = offsets[Math.floor(offsets.length / 2)];
+  const oneMs = 49716 / 1000;
+  const off = onsets.slice(0, compared).map((at, i) => [i, at - nativeOnsets[i] - median])
+    .filter(([, d]) => Math.abs(d) > oneMs).slice(0, 5).map(([i, d]) => `tone ${i} ${(d / oneMs).toFixed(2)} ms off`);
+  assert.deepEqual(off, []);
   assert.deepEqual(errors, []);
 });

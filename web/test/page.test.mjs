@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { launch, openPage } from './browser.mjs';
+import { decodePngs, launch, openPage } from './browser.mjs';
 import { runNative, wavPeak } from './native.mjs';
 
 const pagePath = process.env.LOADER_PAGE || new URL('../../build-web/loader.html', import.meta.url).pathname;
@@ -30,27 +30,6 @@ async function canvasPixels(page) {
     return [canvas.width, canvas.height, btoa(text)];
   });
   return { width: base64[0], height: base64[1], data: Buffer.from(base64[2], 'base64') };
-}
-
-// The browser decodes the native program's PNG snapshots.
-async function decodePngs(page, pngs) {
-  const decoded = await page.evaluate(async (list) => {
-    const out = [];
-    for (const base64 of list) {
-      const image = new Image();
-      image.src = 'data:image/png;base64,' + base64;
-      await image.decode();
-      const canvas = new OffscreenCanvas(image.width, image.height);
-      const context = canvas.getContext('2d');
-      context.drawImage(image, 0, 0);
-      const data = context.getImageData(0, 0, image.width, image.height).data;
-      let text = '';
-      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-      out.push([image.width, image.height, btoa(text)]);
-    }
-    return out;
-  }, pngs.map((png) => png.toString('base64')));
-  return decoded.map(([width, height, data]) => ({ width, height, data: Buffer.from(data, 'base64') }));
 }
 
 function row(picture, y) {

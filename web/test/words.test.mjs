@@ -70,6 +70,17 @@ describe('the page speaks for itself', () => {
     });
   }
 
+  test('with scripts switched off the page says it needs them', async () => {
+    const { page } = await openPage(browser, pagePath, '', (p) => p.setJavaScriptEnabled(false));
+    const shown = await page.evaluate(() => {
+      const text = document.getElementById('noscript');
+      return text ? { text: text.innerText, height: text.getBoundingClientRect().height } : null;
+    });
+    await page.close();
+    assert.ok(shown && shown.height > 0, 'the text is shown');
+    assert.match(shown.text, /needs JavaScript/);
+  });
+
   test('without AudioWorklet the show runs silent, and says so in a line clear of the picture', async () => {
     const { page, errors } = await openPage(browser, pagePath, 'keys=0:enter', (p) =>
       p.evaluateOnNewDocument(() => { delete window.AudioWorkletNode; }));

@@ -69,7 +69,7 @@ var loaderMessages = (function () {
       const why = {
         124: 'The show stopped at the time max-ms gave.',
         203: 'The show could not start: DOS left too little memory for its off-screen buffer (heap-bytes under 64000).',
-        255: 'The show was stopped with Ctrl-Break.',
+        255: 'The show was stopped (Ctrl-Break or Ctrl+F9).',
       };
       show('ended', (why[code] || 'The show has ended.') + ' Reload the page to see it again.');
     },

@@ -44,6 +44,7 @@ var loaderQuery = (function () {
     'Ctrl+F6          start or stop a WAV of the sound, audioNNNN.wav',
     'Ctrl+F7          start or stop a video of the show with its sound, videoNNNN.webm',
     'Ctrl+F8          mute or unmute',
+    'Ctrl+F9          end the show at once',
     '',
     'On a touch screen a tap is a key. In the pong a finger held in the upper or lower half',
     'of the picture holds Up or Down; the strip of keys gives Esc, Enter, Space, Up and Down.',

@@ -176,6 +176,7 @@ describe('keys on the page', () => {
   const cases = [
     ['ESC at the warning ends the show', [['Escape']], 0],
     ['Ctrl+Pause is Ctrl-Break', [['Control', 'Pause']], 255],
+    ['Ctrl+F9 ends the show at once', [['Control', 'F9']], 255],
   ];
   for (const [name, chords, code] of cases) {
     test(name, async () => {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "runtime/display/VgaOutput.h"
+#include "runtime/dos/ProgramExit.h"
 #include "runtime/web/PageBridge.h"
 #include "runtime/web/PageKeys.h"
 #include "runtime/web/PagePicture.h"
@@ -70,6 +71,10 @@ void PageBackend::keyDown(pc::Pc& pc, const char* code, int modifiers) {
     if (std::string_view(code) == "Cancel") {
         pushCtrlBreak(pc);
         return;
+    }
+    // Ctrl+F9 ends the program at once, as in the window.
+    if (std::string_view(code) == "F9" && (modifiers & kPageCtrl) != 0 && (modifiers & kPageAlt) == 0) {
+        throw ProgramExit{kExitBreak};
     }
     modifiers_ = modifiers;
     if (isModifierCode(code)) return;

@@ -32,7 +32,7 @@ class LoaderChip extends AudioWorkletProcessor {
 
   apply(word) { this.chip.write(word >> 8, word & 0xff); }
 
-  // The page's WAV: the chip's own samples from now on, sent in blocks; the last says so.
+  // The page's WAV: the chip's own samples from the moment it asks, sent in blocks; the last says so.
   record(on) {
     if (on) {
       this.recorded = new Int16Array(8192);

@@ -62,7 +62,7 @@ var loaderQuery = (function () {
     ];
     for (const option of options) {
       const usage = option[1] ? option[0] + '=' + option[1] : option[0];
-      lines.push('  ' + usage.padEnd(18) + option[2]);
+      lines.push('  ' + usage.padEnd(19) + option[2]);
     }
     lines.push('', 'KEY names for keys: esc, enter, space, tab, backspace, up, down, left, right, f1 to f10,',
                'break, comma, or one printable character such as a, H or 7; names in any case.',

@@ -1,4 +1,4 @@
-// The page's own controls: mute and volume, pause, full screen and the list of keys. They show on
+// The page's own controls: mute and volume, pause, starting again, full screen and the list of keys. They show on
 // pointer motion or a tap and go again after a while without either, as the window's pointer
 // does (at once in full screen); the pointer hides with them over the picture.
 var loaderControls = (function () {
@@ -11,6 +11,7 @@ var loaderControls = (function () {
       const mute = document.getElementById('mute');
       const volume = document.getElementById('volume');
       const pause = document.getElementById('pause');
+      const again = document.getElementById('start-again');
       const fullscreen = document.getElementById('fullscreen');
       const keys = document.getElementById('keys');
       const list = document.getElementById('keys-list');
@@ -52,7 +53,7 @@ var loaderControls = (function () {
         }
       });
       // The controls take no focus, so the keys stay the show's.
-      for (const control of [mute, volume, pause, fullscreen, keys]) {
+      for (const control of [mute, volume, pause, again, fullscreen, keys]) {
         control.addEventListener('mousedown', function (e) { if (control !== volume) e.preventDefault(); });
       }
       mute.addEventListener('click', function () { page.toggleMute(); });
@@ -63,6 +64,7 @@ var loaderControls = (function () {
         page.press('Pause');
         page.release('Pause');
       });
+      again.addEventListener('click', function () { page.startAgain(); });
       fullscreen.addEventListener('click', function () { page.toggleFullscreen(); });
       keys.addEventListener('click', function () {
         list.hidden = !list.hidden;
@@ -77,6 +79,10 @@ var loaderControls = (function () {
         bar.hidden = true;
         list.hidden = true;
         document.body.classList.remove('idle');
+      };
+      page.restartControls = function () {
+        bar.hidden = false;
+        hide();
       };
       document.body.classList.add('idle');
     },

@@ -60,8 +60,10 @@ var loaderMessages = (function () {
     badOption: function (message) {
       show('usage', pageWords(message), helpLink('The options this page takes: '));
     },
-    // The show is over: code is the program's exit code, message what it said about a bad option.
-    ended: function (code, message) {
+    // The show is over: code is the program's exit code, message what it said about a bad option;
+    // startAgain, what the notice's button does (none: the show is starting again at once).
+    ended: function (code, message, startAgain) {
+      if (!startAgain) return;
       if (message) {
         show('usage', pageWords(message), helpLink('The options this page takes: '));
         return;
@@ -71,7 +73,17 @@ var loaderMessages = (function () {
         203: 'The show could not start: DOS left too little memory for its off-screen buffer (heap-bytes under 64000).',
         255: 'The show was stopped (Ctrl-Break or Ctrl+F9).',
       };
-      show('ended', (why[code] || 'The show has ended.') + ' Reload the page to see it again.');
+      const again = document.createElement('button');
+      again.id = 'again';
+      again.type = 'button';
+      again.textContent = 'Start again';
+      again.addEventListener('click', startAgain);
+      show('ended', why[code] || 'The show has ended.', again);
+    },
+    // The notice goes as the show starts again.
+    again: function () {
+      notice.hidden = true;
+      notice.textContent = '';
     },
     // The show cannot run in this browser, or the program did not start.
     failed: function (message) { show('failed', message); },

@@ -12,6 +12,8 @@
     muted: false,
     paused: false,
     pace: [],
+    runs: 1,
+    again: false,
   };
   Module.loaderPage = page;
   const query = new URLSearchParams(location.search);
@@ -293,17 +295,40 @@
   page.queryArguments = function () { return Module.loaderArguments || []; };
   page.ended = function (code, message) {
     page.exitCode = code;
-    loaderMessages.ended(code, message);
+    loaderMessages.ended(code, message, page.again ? null : page.startAgain);
     if (page.endControls) page.endControls();
     if (page.strip) page.strip.hidden = true;
     if (loaderCaptures.recordingVideo()) capture('F7');
     if (loaderCaptures.recordingSound()) capture('F6');
     showHint();
-    if (audio.context) {
+    const ctx = audio.context;
+    if (ctx) {
       // The last tones play out.
-      setTimeout(function () { audio.context.close().catch(function () {}); }, 1000);
+      setTimeout(function () { ctx.close().catch(function () {}); }, 1000);
+    }
+    if (page.again) {
+      page.again = false;
+      // Once this run's main has returned.
+      setTimeout(runAgain, 0);
     }
   };
+  // The show from its start, without a reload: the program's main runs once more, with a sound
+  // output of its own. A run still going is ended first, paused or not.
+  page.startAgain = function () {
+    if (page.exitCode !== null) return runAgain();
+    page.again = true;
+    if (page.paused) push({ type: 1, code: 'Pause', modifiers: 0 });
+    push({ type: 6 });
+  };
+  function runAgain() {
+    Object.assign(audio, { context: null, node: null, gain: null, queued: [], leadMs: 0, settled: false, lastStamp: null, ready: null });
+    page.exitCode = null;
+    page.runs++;
+    loaderMessages.again();
+    if (page.restartControls) page.restartControls();
+    if (page.strip) page.strip.hidden = false;
+    Module._main(0, 0);
+  }
   // The program's wasm is in the page, gzipped.
   Module.instantiateWasm = function (imports, receive) {
     const packed = new Blob([decode(loaderWasmGzip)]).stream().pipeThrough(new DecompressionStream('gzip'));

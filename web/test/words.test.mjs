@@ -171,6 +171,42 @@ describe('the page\'s own controls', () => {
     assert.deepEqual(errors, []);
     await page.close();
   });
+
+  test('Start again, while the show runs and once it has ended, starts it from the warning without a reload', async () => {
+    const { page, errors } = await openPage(browser, pagePath, '');
+    await page.waitForFunction(() => Module.loaderPage.presents > 0);
+    await page.evaluate(() => { window.loadedOnce = true; });
+    const warningShown = () => page.waitForFunction(() => {
+      const canvas = Module.loaderPage.canvas;
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height / 4).data;
+      for (let i = 0; i < data.length; i += 4) if (data[i] === 0xaa && data[i + 1] === 0xaa && data[i + 2] === 0xaa) return true;
+      return false;
+    }, { timeout: 10000, polling: 100 });
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => {
+      const canvas = Module.loaderPage.canvas;
+      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height / 4).data;
+      for (let i = 0; i < data.length; i += 4) if (data[i] === 0xaa && data[i + 1] === 0xaa && data[i + 2] === 0xaa) return false;
+      return true;
+    }, { timeout: 10000, polling: 100 });
+    await page.mouse.move(200, 200);
+    await page.mouse.move(210, 205);
+    await page.click('#start-again');
+    await page.waitForFunction(() => Module.loaderPage.runs === 2, { timeout: 10000 });
+    await warningShown();
+    await page.keyboard.press('Escape');
+    await page.waitForFunction(() => Module.loaderPage.exitCode !== null, { timeout: 10000 });
+    assert.equal(await page.evaluate(() => Module.loaderPage.exitCode), 0);
+    await page.click('#again');
+    await page.waitForFunction(() => Module.loaderPage.runs === 3, { timeout: 10000 });
+    await warningShown();
+    const state = await page.evaluate(() => ({
+      exitCode: Module.loaderPage.exitCode, notice: document.getElementById('notice').hidden, loadedOnce: window.loadedOnce,
+    }));
+    await page.close();
+    assert.deepEqual(state, { exitCode: null, notice: true, loadedOnce: true });
+    assert.deepEqual(errors, []);
+  });
 });
 
 describe('faults in the address', () => {

@@ -98,6 +98,7 @@ void PageBackend::pump(pc::Pc& pc) {
             case kPageFocusLost: typematic_.releaseAll(); break;
             case kPageResized: presenter_.relayout(); break;
             case kPageSavePicture: savePicture(pc, nowUs()); break;
+            case kPageStop: throw ProgramExit{kExitBreak};
             default: break;
         }
     }

@@ -37,6 +37,8 @@ inline constexpr int kPageKeyUp = 2;
 inline constexpr int kPageFocusLost = 3;
 inline constexpr int kPageResized = 4;
 inline constexpr int kPageSavePicture = 5;
+// The page starts the show again: this run ends at once.
+inline constexpr int kPageStop = 6;
 
 // Modifier bits of a key event.
 inline constexpr int kPageShift = 1;

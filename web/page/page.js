@@ -1,6 +1,7 @@
 // The page around the program: the canvas, the keyboard, full screen, the sound's worklet and
-// the options in the URL. The program asks for what it needs through library.js; nothing here
-// calls into it, so nothing can reach it before it has started.
+// the captures. The program asks for what it needs through library.js; nothing here calls into
+// it but its main, once it has returned, to start the show again, so nothing can reach it before
+// it has started.
 (function () {
   const page = {
     events: [],

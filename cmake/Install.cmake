@@ -8,11 +8,7 @@ set(LOADER_ICON_SIZES 16 22 24 32 48 64 128 256 512)
 # The window's own icon: what window managers show in title bars and task switchers.
 set(LOADER_WINDOW_ICON_SIZE 64)
 
-add_executable(make_icon tools/make_icon.cpp)
-target_include_directories(make_icon PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(make_icon PRIVATE PNG::PNG)
-
-set(loader_icon_logo ${PROJECT_SOURCE_DIR}/data/aqopic.h ${PROJECT_SOURCE_DIR}/data/palette.h)
+include(cmake/MakeIcon.cmake)
 set(loader_icon_files)
 foreach(size IN LISTS LOADER_ICON_SIZES)
   set(dir ${PROJECT_BINARY_DIR}/icons/hicolor/${size}x${size}/apps)

@@ -88,6 +88,7 @@ endfunction()
 function(loader_web_targets)
   loader_node_program(psf2cpp)
   loader_node_program(loader)
+  loader_node_program(make_icon)
   # The node program under the native one's name and command line.
   file(WRITE ${CMAKE_BINARY_DIR}/loader-node
        "#!/bin/sh\n# Node 20's own fetch cannot load this emscripten's wasm from a file.\nexec node --no-experimental-fetch \"$(dirname \"$0\")/loader.js\" \"$@\"\n")
@@ -122,7 +123,22 @@ target_link_options(loader_page PRIVATE
   -Oz -sENVIRONMENT=web -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['page_sleep_until']"
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=32MB
   "SHELL:--pre-js ${embedded}" "SHELL:--pre-js ${page_dir}/page.js" "SHELL:--js-library ${page_dir}/library.js")
+# The logo as the page's icon, in the page itself: a browser asks no server for one.
+include(cmake/MakeIcon.cmake)
+set(page_icon ${CMAKE_BINARY_DIR}/page/icon.png)
+add_custom_command(OUTPUT ${page_icon}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/page
+  COMMAND make_icon 32 ${page_icon}
+  DEPENDS make_icon ${loader_icon_logo} VERBATIM)
+add_custom_target(loader_page_icon DEPENDS ${page_icon})
+add_dependencies(loader_page loader_page_icon)
+# The page's own scripts, outside the program: they speak for the page before the program runs
+# and when it cannot; start.js, last, runs the program.
+set(page_scripts ${page_dir}/messages.js ${page_dir}/query.js ${page_dir}/keys.js ${page_dir}/touch.js
+    ${page_dir}/controls.js ${page_dir}/captures.js ${page_dir}/start.js)
 add_custom_command(TARGET loader_page POST_BUILD
   COMMAND node ${PROJECT_SOURCE_DIR}/web/tools/assemble.mjs ${page_dir}/shell.html ${CMAKE_BINARY_DIR}/page/loader.js
-          ${CMAKE_BINARY_DIR}/page/loader.wasm ${CMAKE_BINARY_DIR}/loader.html VERBATIM)
-set_property(TARGET loader_page APPEND PROPERTY LINK_DEPENDS "${page_dir}/shell.html;${PROJECT_SOURCE_DIR}/web/tools/assemble.mjs")
+          ${CMAKE_BINARY_DIR}/page/loader.wasm ${page_icon} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/loader.html
+          ${page_scripts} VERBATIM)
+set_property(TARGET loader_page APPEND PROPERTY LINK_DEPENDS
+  "${page_dir}/shell.html;${PROJECT_SOURCE_DIR}/web/tools/assemble.mjs;${page_icon};${page_scripts}")

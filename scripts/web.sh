@@ -61,7 +61,9 @@ case "$what" in
     native=$(native_loader)
     bash web/test/node_equivalence.sh "$native" "$out/loader-node"
     npm_install
-    LOADER="$native" LOADER_PAGE="$out/loader.html" node --test web/test/page.test.mjs
+    # One file at a time: each drives a browser in real time.
+    LOADER="$native" LOADER_PAGE="$out/loader.html" node --test --test-concurrency=1 \
+      web/test/page.test.mjs web/test/words.test.mjs web/test/touch.test.mjs web/test/captures.test.mjs
     ;;
   bench)
     build_web

@@ -45,6 +45,9 @@ mergeInto(LibraryManager.library, {
   page_ended: function (code, message) {
     Module.loaderPage.ended(code, UTF8ToString(message));
   },
+  page_save_picture: function (rgba, width, height, raw) {
+    Module.loaderPage.savePicture(HEAPU8.slice(rgba, rgba + width * height * 4), width, height, raw !== 0);
+  },
   page_query: function (buffer, capacity) {
     let at = 0;
     for (const arg of Module.loaderPage.queryArguments()) {

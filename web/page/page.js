@@ -1,6 +1,7 @@
 // The page around the program: the canvas, the keyboard, full screen, the sound's worklet and
-// the options in the URL. The program asks for what it needs through library.js; nothing here
-// calls into it, so nothing can reach it before it has started.
+// the captures. The program asks for what it needs through library.js; nothing here calls into
+// it but its main, once it has returned, to start the show again, so nothing can reach it before
+// it has started.
 (function () {
   const page = {
     events: [],
@@ -12,6 +13,8 @@
     muted: false,
     paused: false,
     pace: [],
+    runs: 1,
+    again: false,
   };
   Module.loaderPage = page;
   const query = new URLSearchParams(location.search);
@@ -19,8 +22,6 @@
   const fault = query.get('test-fault') || '';
 
   const canvas = document.getElementById('screen');
-  const hint = document.getElementById('hint');
-  const notice = document.getElementById('notice');
   page.canvas = canvas;
   const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 
@@ -72,6 +73,7 @@
     push({ type: 4 });
   }
   window.addEventListener('resize', fit);
+  new ResizeObserver(fit).observe(canvas);
   fit();
 
   let image = null;
@@ -98,17 +100,21 @@
     if (!page.firstPictureMs) page.firstPictureMs = performance.now();
   };
 
+  const baseTitle = document.title;
   function showTitle() {
-    let title = 'loader';
+    let title = baseTitle;
     if (page.paused) title += ' [PAUSED]';
     if (page.muted) title += ' [MUTED]';
+    if (loaderCaptures.recording()) title += ' [REC]';
     document.title = title;
+    if (page.onState) page.onState();
   }
   page.showState = function (paused) {
     page.paused = paused;
     showTitle();
   };
 
+  page.toggleFullscreen = toggleFullscreen;
   function toggleFullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen().catch(function () {});
@@ -127,32 +133,42 @@
     for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
     return bytes.buffer;
   }
+  let silent = false;
   function showHint() {
     const running = audio.context && audio.context.state === 'running';
-    hint.hidden = running || !audio.context || page.exitCode !== null;
+    if (silent) return;
+    const waiting = !running && audio.context && page.exitCode === null;
+    loaderMessages.line(waiting ? 'The sound starts with the first key, click or tap.' : '');
   }
   page.audioSetup = function (muted, volumePercent) {
     page.muted = muted;
     audio.volume = volumePercent / 100;
     showTitle();
+    if (typeof AudioWorkletNode === 'undefined') {
+      silent = true;
+      loaderMessages.line('This browser gives the page no AudioWorklet (a page on plain http gets none): the show runs without sound.');
+    }
   };
   // The output starts with the show's first register write: until then (the warning, the
   // snake, the pong) the page costs no sound processing.
   function startAudio() {
-    if (audio.context || typeof AudioWorkletNode === 'undefined') return;
+    if (audio.context || silent) return;
     const ctx = new AudioContext({ sampleRate: rateHz, latencyHint: 'interactive' });
     audio.context = ctx;
     ctx.onstatechange = showHint;
     showHint();
     // A worklet's module from a data: URL loads from disk and from a server alike.
-    ctx.audioWorklet.addModule('data:text/javascript;base64,' + btoa(loaderWorkletSource)).then(function () {
+    audio.ready = ctx.audioWorklet.addModule('data:text/javascript;base64,' + btoa(loaderWorkletSource)).then(function () {
       const node = new AudioWorkletNode(ctx, 'loader-chip', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
         processorOptions: { chip: decode(loaderChipWasm) },
       });
       audio.gain = new GainNode(ctx, { gain: page.muted ? 0 : audio.volume });
       node.connect(audio.gain).connect(ctx.destination);
-      node.port.onmessage = function (event) { page.audioStats = event.data; };
+      node.port.onmessage = function (event) {
+        if (event.data.sound) return loaderCaptures.addSound(event.data.sound, event.data.last);
+        page.audioStats = event.data;
+      };
       audio.node = node;
       for (const batch of audio.queued) node.port.postMessage(batch);
       audio.queued = [];
@@ -200,6 +216,38 @@
     if (audio.gain) audio.gain.gain.value = page.muted ? 0 : audio.volume;
     showTitle();
   }
+  page.toggleMute = toggleMute;
+  page.volume = function () { return audio.volume; };
+  page.setVolume = function (volume) {
+    audio.volume = volume;
+    if (audio.gain && !page.muted) audio.gain.gain.value = volume;
+  };
+  // Ctrl+F5 asks the program for the picture; Ctrl+F6 records the chip's samples, Ctrl+F7 the
+  // canvas with the chip's output, both as they are before mute and volume.
+  function capture(code) {
+    if (code === 'F5') return push({ type: 5 });
+    if (code === 'F6') {
+      startAudio();
+      if (!audio.ready) return loaderCaptures.noSound();
+      audio.ready.then(function () {
+        loaderCaptures.toggleSound(function (on) { audio.node.port.postMessage({ record: on }); });
+        showTitle();
+      });
+      return;
+    }
+    function toggle(sound) {
+      loaderCaptures.toggleVideo(canvas, sound);
+      showTitle();
+    }
+    if (loaderCaptures.recordingVideo()) return toggle(null);
+    startAudio();
+    if (!audio.ready) return toggle(null);
+    audio.ready.then(function () {
+      const sound = new MediaStreamAudioDestinationNode(audio.context);
+      audio.node.connect(sound);
+      toggle(sound.stream);
+    });
+  }
   // Browsers start sound only after a key or a click on the page.
   function gesture() {
     if (audio.context && audio.context.state !== 'running') audio.context.resume().catch(function () {});
@@ -212,6 +260,7 @@
   }
   window.addEventListener('keydown', function (e) {
     gesture();
+    if (page.exitCode !== null) return;
     const ctrl = e.ctrlKey;
     const alt = e.altKey;
     if ((e.code === 'F11' && !ctrl && !alt) || (alt && (e.code === 'Enter' || e.code === 'NumpadEnter'))) {
@@ -219,50 +268,83 @@
       if (!e.repeat) toggleFullscreen();
       return;
     }
+    if ((e.code === 'F5' || e.code === 'F6' || e.code === 'F7') && ctrl && !alt) {
+      e.preventDefault();
+      if (!e.repeat) capture(e.code);
+      return;
+    }
     if (e.code === 'F8' && ctrl && !alt) {
       e.preventDefault();
       if (!e.repeat) toggleMute();
       return;
     }
-    // The browser keeps its own shortcuts with Ctrl or Meta and a letter, and its developer tools.
-    const browserKey = e.metaKey || (ctrl && /^Key[A-Z]$/.test(e.code) && e.shiftKey) || e.code === 'F12';
-    if (!browserKey) e.preventDefault();
+    if (loaderKeys.browserKeeps(e)) return;
+    e.preventDefault();
     // The PC keyboard's own typematic makes the repeats.
     if (e.repeat) return;
     push({ type: 1, code: e.key === 'Cancel' ? 'Cancel' : e.code, modifiers: modifiers(e) });
   });
+  // A key held on the page's own strip, or by a finger on the picture.
+  page.press = function (code) { gesture(); push({ type: 1, code: code, modifiers: 0 }); };
+  page.release = function (code) { push({ type: 2, code: code, modifiers: 0 }); };
   window.addEventListener('keyup', function (e) { push({ type: 2, code: e.code, modifiers: modifiers(e) }); });
   window.addEventListener('blur', function () { push({ type: 3 }); });
   window.addEventListener('pointerdown', gesture);
   canvas.addEventListener('dblclick', toggleFullscreen);
 
-  page.queryArguments = function () {
-    const args = [];
-    // (No destructuring here: this emscripten's optimizer breaks it.)
-    query.forEach(function (value, name) {
-      if (name.startsWith('test-')) return;
-      args.push(value === '' ? '--' + name : '--' + name + '=' + value);
-    });
-    return args;
-  };
+  // Checked by name before the program started (query.js).
+  page.queryArguments = function () { return Module.loaderArguments || []; };
   page.ended = function (code, message) {
     page.exitCode = code;
-    notice.textContent = message || 'The show has ended. Reload the page to see it again.';
-    notice.hidden = false;
+    loaderMessages.ended(code, message, page.again ? null : page.startAgain);
+    if (page.endControls) page.endControls();
+    if (page.strip) page.strip.hidden = true;
+    if (loaderCaptures.recordingVideo()) capture('F7');
+    if (loaderCaptures.recordingSound()) capture('F6');
     showHint();
-    if (audio.context) {
+    const ctx = audio.context;
+    if (ctx) {
       // The last tones play out.
-      setTimeout(function () { audio.context.close().catch(function () {}); }, 1000);
+      setTimeout(function () { ctx.close().catch(function () {}); }, 1000);
+    }
+    if (page.again) {
+      page.again = false;
+      // Once this run's main has returned.
+      setTimeout(runAgain, 0);
     }
   };
+  // The show from its start, without a reload: the program's main runs once more, with a sound
+  // output of its own. A run still going is ended first, paused or not.
+  page.startAgain = function () {
+    if (page.exitCode !== null) return runAgain();
+    page.again = true;
+    if (page.paused) push({ type: 1, code: 'Pause', modifiers: 0 });
+    push({ type: 6 });
+  };
+  function runAgain() {
+    Object.assign(audio, { context: null, node: null, gain: null, queued: [], leadMs: 0, settled: false, lastStamp: null, ready: null });
+    page.exitCode = null;
+    page.runs++;
+    loaderMessages.again();
+    if (page.restartControls) page.restartControls();
+    if (page.strip) page.strip.hidden = false;
+    Module._main(0, 0);
+  }
   // The program's wasm is in the page, gzipped.
   Module.instantiateWasm = function (imports, receive) {
     const packed = new Blob([decode(loaderWasmGzip)]).stream().pipeThrough(new DecompressionStream('gzip'));
     new Response(packed).arrayBuffer()
       .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); })
       .then(function (result) { receive(result.instance, result.module); },
-            function (error) { console.error('loader: the program could not start: ' + error); });
+            function (error) {
+              page.exitCode = 1;
+              loaderMessages.failed('The show could not start: the browser refused its program (' + error + ').');
+            });
     return {};
+  };
+  Module.onAbort = function (what) {
+    page.exitCode = 1;
+    loaderMessages.failed('The show stopped: its program failed (' + what + ').');
   };
   Module.print = function (text) { console.log(text); };
   Module.printErr = function (text) { console.error(text); };

@@ -15,8 +15,11 @@ class LoaderChip extends AudioWorkletProcessor {
     this.lastStamp = -1;
     this.lastReport = 0;
     this.reportedWrites = 0;
+    this.recorded = null;  // while the page records the sound: the samples not yet sent to it
+    this.recordedCount = 0;
     this.port.onmessage = (event) => {
       const batch = event.data;
+      if (!(batch instanceof Float64Array)) return this.record(batch.record);
       for (let i = 0; i < batch.length; i += 2) {
         // A write stamped before the one made before it waits for that one, and is late.
         if (batch[i] >= 0 && batch[i] < this.lastStamp) this.stats.unordered++;
@@ -28,6 +31,28 @@ class LoaderChip extends AudioWorkletProcessor {
   }
 
   apply(word) { this.chip.write(word >> 8, word & 0xff); }
+
+  // The page's WAV: the chip's own samples from the moment it asks, sent in blocks; the last says so.
+  record(on) {
+    if (on) {
+      this.recorded = new Int16Array(8192);
+      this.recordedCount = 0;
+    } else if (this.recorded) {
+      this.port.postMessage({ sound: this.recorded.slice(0, this.recordedCount), last: true });
+      this.recorded = null;
+    }
+  }
+
+  keep(count) {
+    for (let i = 0; i < count; i++) {
+      this.recorded[this.recordedCount++] = this.samples[i];
+      if (this.recordedCount === this.recorded.length) {
+        this.port.postMessage({ sound: this.recorded, last: false }, [this.recorded.buffer]);
+        this.recorded = new Int16Array(8192);
+        this.recordedCount = 0;
+      }
+    }
+  }
 
   process(inputs, outputs) {
     const out = outputs[0][0];
@@ -55,6 +80,7 @@ class LoaderChip extends AudioWorkletProcessor {
       if (next < this.writes.length) upTo = Math.min(upTo, Math.max(done + 1, Math.floor(this.writes[next]) - this.position));
       const count = upTo - done;
       this.chip.render(count);
+      if (this.recorded) this.keep(count);
       for (let i = 0; i < count; i++) {
         const v = this.samples[i];
         out[done + i] = v / 32768;

@@ -31,12 +31,35 @@ export async function launch({ width = 960, height = 720, extraArgs = [] } = {})
   return { browser, close };
 }
 
-// Opens the page with the query's options and collects what it logs as errors.
-export async function openPage(browser, pagePath, query = '') {
+// Opens the page with the query's options and collects what it logs as errors; prepare(page),
+// if given, runs before the page loads (a device to emulate, a browser feature to take away).
+export async function openPage(browser, pagePath, query = '', prepare = null) {
   const page = await browser.newPage();
   const errors = [];
   page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
   page.on('pageerror', (error) => errors.push(String(error)));
+  if (prepare) await prepare(page);
   await page.goto(`file://${pagePath}${query ? '?' + query : ''}`);
   return { page, errors };
+}
+
+// PNGs decoded by the browser: their sizes and RGBA bytes.
+export async function decodePngs(page, pngs) {
+  const decoded = await page.evaluate(async (list) => {
+    const out = [];
+    for (const base64 of list) {
+      const image = new Image();
+      image.src = 'data:image/png;base64,' + base64;
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const data = context.getImageData(0, 0, image.width, image.height).data;
+      let text = '';
+      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
+      out.push([image.width, image.height, btoa(text)]);
+    }
+    return out;
+  }, pngs.map((png) => png.toString('base64')));
+  return decoded.map(([width, height, data]) => ({ width, height, data: Buffer.from(data, 'base64') }));
 }

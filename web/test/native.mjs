@@ -27,4 +27,18 @@ export function wavPeak(wav, from = 0) {
   return peak;
 }
 
+// Where each tone of a 16-bit mono WAV starts: the first sample at least 20 from silence after
+// 200 or more quiet ones (as tests/support/WavFile.h finds them).
+export function toneOnsets(wav) {
+  const data = wav.indexOf('data') + 8;
+  const onsets = [];
+  let quiet = 201;
+  for (let at = data, i = 0; at + 1 < wav.length; at += 2, i++) {
+    const loud = Math.abs(wav.readInt16LE(at)) >= 20;
+    if (loud && quiet > 200) onsets.push(i);
+    quiet = loud ? 0 : quiet + 1;
+  }
+  return onsets;
+}
+
 export { execFileSync };

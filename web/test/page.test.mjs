@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { launch, openPage } from './browser.mjs';
+import { decodePngs, launch, openPage } from './browser.mjs';
 import { runNative, wavPeak } from './native.mjs';
 
 const pagePath = process.env.LOADER_PAGE || new URL('../../build-web/loader.html', import.meta.url).pathname;
@@ -30,27 +30,6 @@ async function canvasPixels(page) {
     return [canvas.width, canvas.height, btoa(text)];
   });
   return { width: base64[0], height: base64[1], data: Buffer.from(base64[2], 'base64') };
-}
-
-// The browser decodes the native program's PNG snapshots.
-async function decodePngs(page, pngs) {
-  const decoded = await page.evaluate(async (list) => {
-    const out = [];
-    for (const base64 of list) {
-      const image = new Image();
-      image.src = 'data:image/png;base64,' + base64;
-      await image.decode();
-      const canvas = new OffscreenCanvas(image.width, image.height);
-      const context = canvas.getContext('2d');
-      context.drawImage(image, 0, 0);
-      const data = context.getImageData(0, 0, image.width, image.height).data;
-      let text = '';
-      for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-      out.push([image.width, image.height, btoa(text)]);
-    }
-    return out;
-  }, pngs.map((png) => png.toString('base64')));
-  return decoded.map(([width, height, data]) => ({ width, height, data: Buffer.from(data, 'base64') }));
 }
 
 function row(picture, y) {
@@ -197,6 +176,7 @@ describe('keys on the page', () => {
   const cases = [
     ['ESC at the warning ends the show', [['Escape']], 0],
     ['Ctrl+Pause is Ctrl-Break', [['Control', 'Pause']], 255],
+    ['Ctrl+F9 ends the show at once', [['Control', 'F9']], 255],
   ];
   for (const [name, chords, code] of cases) {
     test(name, async () => {
@@ -260,7 +240,7 @@ describe('options in the URL', () => {
     ['an unknown key', 'keys=0:nokey', ['--keys', '0:nokey']],
     ['a bad clock', 'clock=24:00:00.00', ['--clock', '24:00:00.00']],
     ['a value given to a flag', 'mute=no', ['--mute=no']],
-    ['an unknown option', 'kyes=0:enter', ['--kyes=0:enter']],
+    ['an option given twice', 'volume=5&volume=6', ['--volume=5', '--volume=6']],
     ['a file to write', 'trace=t', null],
   ];
   for (const [name, query, nativeArgs] of cases) {
@@ -268,14 +248,15 @@ describe('options in the URL', () => {
       const { page } = await open(query);
       await page.waitForFunction(() => Module.loaderPage.exitCode !== null, { timeout: 10000 });
       const { exitCode, notice } = await page.evaluate(() => ({
-        exitCode: Module.loaderPage.exitCode, notice: document.getElementById('notice').textContent,
+        exitCode: Module.loaderPage.exitCode, notice: document.getElementById('notice-text').textContent,
       }));
       await page.close();
       assert.equal(exitCode, 2);
       if (nativeArgs) {
         const native = runNative(['--headless', ...nativeArgs]);
         assert.equal(native.code, 2);
-        assert.equal(notice, native.stderr.trim().replace(/^loader: /, ''));
+        // The native message, naming the option as the address does.
+        assert.equal(notice, native.stderr.trim().replace(/^loader: --/, ''));
       } else {
         assert.match(notice, /^not in the page: /);
       }

@@ -7,8 +7,10 @@
 #include <string_view>
 
 #include "runtime/display/VgaOutput.h"
+#include "runtime/dos/ProgramExit.h"
 #include "runtime/web/PageBridge.h"
 #include "runtime/web/PageKeys.h"
+#include "runtime/web/PagePicture.h"
 
 namespace rt {
 namespace {
@@ -70,6 +72,10 @@ void PageBackend::keyDown(pc::Pc& pc, const char* code, int modifiers) {
         pushCtrlBreak(pc);
         return;
     }
+    // Ctrl+F9 ends the program at once, as in the window.
+    if (std::string_view(code) == "F9" && (modifiers & kPageCtrl) != 0 && (modifiers & kPageAlt) == 0) {
+        throw ProgramExit{kExitBreak};
+    }
     modifiers_ = modifiers;
     if (isModifierCode(code)) return;
     typematic_.press(keyId(code), nowUs());
@@ -91,6 +97,8 @@ void PageBackend::pump(pc::Pc& pc) {
                 break;
             case kPageFocusLost: typematic_.releaseAll(); break;
             case kPageResized: presenter_.relayout(); break;
+            case kPageSavePicture: savePicture(pc, nowUs()); break;
+            case kPageStop: throw ProgramExit{kExitBreak};
             default: break;
         }
     }

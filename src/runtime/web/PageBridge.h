@@ -25,6 +25,8 @@ void page_show_state(int paused);
 void page_pace(double n, double ms);
 // The show is over; code is the program's exit code, message what to show for it.
 void page_ended(int code, const char* message);
+// Ctrl+F5: a picture to download, RGBA; raw: the display's own size, else 4:3.
+void page_save_picture(const std::uint8_t* rgba, int width, int height, int raw);
 // The URL's query as options of the command line, each ended by a NUL; the bytes written.
 int page_query(char* buffer, int capacity);
 }
@@ -34,6 +36,9 @@ inline constexpr int kPageKeyDown = 1;
 inline constexpr int kPageKeyUp = 2;
 inline constexpr int kPageFocusLost = 3;
 inline constexpr int kPageResized = 4;
+inline constexpr int kPageSavePicture = 5;
+// The page starts the show again: this run ends at once.
+inline constexpr int kPageStop = 6;
 
 // Modifier bits of a key event.
 inline constexpr int kPageShift = 1;

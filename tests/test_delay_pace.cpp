@@ -8,6 +8,7 @@
 
 #include "runtime/dos/Backend.h"
 #include "runtime/dos/Machine.h"
+#include "runtime/realtime/DelaySchedule.h"
 
 namespace {
 
@@ -20,6 +21,9 @@ public:
     std::uint64_t nowUs() const override { return nowUs_; }
     bool clockRunsByItself() const override { return true; }
     std::uint64_t service(pc::Pc&) override { return nowUs_; }
+    void waitFor(pc::Pc& pc, std::uint64_t nowUs, std::uint64_t waitUs) override {
+        waitUntil(pc, schedule.deadline(nowUs, waitUs));
+    }
     void waitUntil(pc::Pc&, std::uint64_t deadlineUs) override {
         deadlines.push_back(deadlineUs);
         const std::uint64_t late = next_ < lateUs_.size() ? lateUs_[next_++] : 0;
@@ -28,6 +32,7 @@ public:
     bool waitForKey(pc::Pc&, std::optional<std::uint64_t>) override { return false; }
 
     std::vector<std::uint64_t> deadlines;
+    rt::DelaySchedule schedule;
 
 private:
     std::vector<std::uint64_t> lateUs_;

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "runtime/window/KeyMap.h"
-#include "runtime/window/Typematic.h"
+#include "runtime/realtime/Typematic.h"
 
 using rt::biosKeyFor;
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/window/FramePacing.h"
-#include "runtime/window/MonotonicClock.h"
+#include "runtime/realtime/FramePacing.h"
+#include "runtime/realtime/MonotonicClock.h"
 #include "runtime/window/WindowBackend.h"
 
 namespace {

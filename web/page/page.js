@@ -25,6 +25,9 @@
   page.canvas = canvas;
   const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 
+  // The program sleeps until the moment it asks for and is woken then, or at an input event if
+  // it asked for that; what it does on waking is its own affair. A timer set from a message is
+  // not nested, so browsers do not stretch it to 4 ms.
   let sleeper = null;
   const channel = new MessageChannel();
   function wake() {
@@ -33,22 +36,11 @@
     clearTimeout(s.timer);
     s.wakeUp();
   }
-  // A timer set from a message is not nested, so browsers do not stretch it to 4 ms. It is set
-  // to end a little early, as timers often fire a millisecond late, and the rest is waited out
-  // here: a message or a rendering task let in then could end the wait late. A wait for input
-  // needs no such care: it ends at a blink of the cursor.
-  const earlyMs = 1.5;
   channel.port1.onmessage = function () {
     if (!sleeper) return;
     const left = sleeper.deadline - performance.now();
     if (left <= 0 || sleeper.woken) return wake();
-    const timerMs = sleeper.wakeOnInput ? Math.ceil(left) : Math.floor(left - earlyMs);
-    if (timerMs >= 1) {
-      sleeper.timer = setTimeout(function () { channel.port2.postMessage(0); }, timerMs);
-      return;
-    }
-    while (performance.now() < sleeper.deadline) { /* less than earlyMs */ }
-    wake();
+    sleeper.timer = setTimeout(wake, Math.ceil(left));
   };
   page.sleepUntil = function (deadline, wakeOnInput, wakeUp) {
     sleeper = { deadline: deadline, wakeOnInput: wakeOnInput, wakeUp: wakeUp, timer: 0, woken: false };
@@ -289,6 +281,7 @@
   page.release = function (code) { push({ type: 2, code: code, modifiers: 0 }); };
   window.addEventListener('keyup', function (e) { push({ type: 2, code: e.code, modifiers: modifiers(e) }); });
   window.addEventListener('blur', function () { push({ type: 3 }); });
+  document.addEventListener('visibilitychange', function () { push({ type: document.hidden ? 7 : 8 }); });
   window.addEventListener('pointerdown', gesture);
   canvas.addEventListener('dblclick', toggleFullscreen);
 

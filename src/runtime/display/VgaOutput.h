@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/pc/Pc.h"
+#include "runtime/pc/Timing.h"
 
 namespace pc {
 
@@ -16,7 +17,6 @@ struct Image {
 
 inline constexpr int kTextCellWidth = 9;
 inline constexpr int kTextCellHeight = 16;
-inline constexpr int kFramesPerSecondTimes1000 = 70086;  // the VGA's 70.086 Hz frame rate
 
 // The VGA's blinking: the cursor toggles every 8 frames, blinking characters every 16.
 struct BlinkPhase {

@@ -22,6 +22,9 @@ public:
     virtual std::uint64_t service(pc::Pc& pc) = 0;
     // Returns once the clock reads at least deadlineUs.
     virtual void waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) = 0;
+    // A Delay of waitUs called at nowUs. A clock that runs by itself may end it on a schedule
+    // of its own (making up a late wake-up); a virtual clock ends it waitUs later.
+    virtual void waitFor(pc::Pc& pc, std::uint64_t nowUs, std::uint64_t waitUs) { waitUntil(pc, nowUs + waitUs); }
     // The show is waiting for a key. Blocks until one may have arrived; nextScriptedUs is
     // the time of the next scripted key, if there is one. False: no key can ever come.
     virtual bool waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScriptedUs) = 0;

@@ -12,14 +12,6 @@ namespace rt {
 namespace {
 
 constexpr std::uint32_t kRandomMultiplier = 0x08088405;
-// On real time a Delay ends on the schedule the Delays before it set, not ms after it was
-// called: the gap is the host's wake-up and presentation latency (the show's own work between
-// two waits takes microseconds here), so waits add up without drift even on a busy machine. A
-// Delay that starts late is shortened by at most one VGA frame to make it up, so the show never
-// rushes; after a stall longer than kForgivenStallUs (a suspended process, a dragged window, a
-// wait for a key) the schedule starts again from where the show is.
-constexpr std::uint64_t kCatchUpPerDelayUs = 1'000'000'000ull / 70086;
-constexpr std::uint64_t kForgivenStallUs = 100'000;
 // A headless run without --max-ms ends this long after its script's last key: the orbit's
 // last stage and the breakout poll the keyboard between Delays and would run for ever.
 constexpr std::uint64_t kQuietEndMs = 60'000;
@@ -166,16 +158,7 @@ void Machine::delay(std::uint16_t ms) {
     ++delayCalls;
     for (MachineObserver* observer : observers_) observer->onDelay(pc, delayCalls, now, ms);
     if (ms == 0) return;
-    const std::uint64_t waitUs = static_cast<std::uint64_t>(ms) * 1000;
-    if (!backend_.clockRunsByItself()) {
-        backend_.waitUntil(pc, now + waitUs);
-        return;
-    }
-    // The schedule is where the Delays would have ended with no latency at all.
-    if (!scheduleUs_ || now > *scheduleUs_ + kForgivenStallUs) scheduleUs_ = now;
-    *scheduleUs_ += waitUs;
-    const std::uint64_t shortestEndUs = now + waitUs - std::min(waitUs, kCatchUpPerDelayUs);
-    backend_.waitUntil(pc, std::max(*scheduleUs_, shortestEndUs));
+    backend_.waitFor(pc, now, static_cast<std::uint64_t>(ms) * 1000);
 }
 
 void Machine::gotoXY(std::uint8_t column, std::uint8_t row) {

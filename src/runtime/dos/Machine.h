@@ -108,7 +108,6 @@ private:
     std::optional<std::uint8_t> pendingScan_;
     int emptyPolls_ = 0;
     std::uint64_t emptySinceUs_ = 0;
-    std::optional<std::uint64_t> scheduleUs_;  // on real time: where the last Delay was due to end
     bool heapObtained_ = false;
     std::optional<Scene> scene_;
     bool givenInScene_ = false;  // the last added key was given in this scene, and may yet be discarded

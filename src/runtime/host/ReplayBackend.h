@@ -26,6 +26,11 @@ public:
         goLiveAtStart(pc);
         live_.waitUntil(pc, deadlineUs);
     }
+    void waitFor(pc::Pc& pc, std::uint64_t nowUs, std::uint64_t waitUs) override {
+        if (!isLive_ && nowUs + waitUs <= startUs_) return replay_.waitFor(pc, nowUs, waitUs);
+        goLiveAtStart(pc);
+        live_.waitFor(pc, nowUs, waitUs);
+    }
     bool waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScriptedUs) override {
         if (!isLive_ && nextScriptedUs && *nextScriptedUs <= startUs_) return replay_.waitForKey(pc, nextScriptedUs);
         goLiveAtStart(pc);

@@ -4,7 +4,7 @@
 
 #include "runtime/capture/VideoRecorder.h"
 #include "runtime/sound/AudioControl.h"
-#include "runtime/window/HostCommands.h"
+#include "runtime/realtime/HostCommands.h"
 
 namespace host {
 

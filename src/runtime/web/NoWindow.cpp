@@ -9,7 +9,6 @@
 namespace rt {
 
 class SdlWindow {};
-class FramePacing {};
 class WindowInput {};
 struct AudioOutput::Impl {};
 
@@ -22,14 +21,13 @@ std::unique_ptr<WindowBackend> WindowBackend::open(const WindowOptions&, std::st
     return nullptr;
 }
 WindowBackend::~WindowBackend() = default;
-std::uint64_t WindowBackend::service(pc::Pc&) { absent(); }
-void WindowBackend::waitUntil(pc::Pc&, std::uint64_t) { absent(); }
-bool WindowBackend::waitForKey(pc::Pc&, std::optional<std::uint64_t>) { absent(); }
-void WindowBackend::setHostCommands(HostCommands*) { absent(); }
-void WindowBackend::presentNow(pc::Pc&) { absent(); }
-WindowBackend::TakenPicture WindowBackend::takenPicture() const { absent(); }
-const PresentStats& WindowBackend::stats() const { absent(); }
-void WindowBackend::printStats() const { absent(); }
+std::uint64_t WindowBackend::monoUs() const { absent(); }
+void WindowBackend::sleepUntil(std::uint64_t) { absent(); }
+void WindowBackend::waitForEvent(std::uint64_t) { absent(); }
+void WindowBackend::takeEvents(LiveShow&, pc::Pc&, bool) { absent(); }
+std::optional<std::uint16_t> WindowBackend::repeatWord(int) { absent(); }
+void WindowBackend::looked(const LiveShow&, std::uint64_t) { absent(); }
+LiveScreen& WindowBackend::screen() { absent(); }
 WindowState WindowBackend::windowState() const { absent(); }
 void WindowBackend::ending(int) { absent(); }
 

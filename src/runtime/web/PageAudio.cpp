@@ -20,13 +20,13 @@ void PageAudio::onOplWrite(std::uint64_t nowUs, std::uint8_t reg, std::uint8_t v
     pending_.push_back(reg << 8 | value);
 }
 
-void PageAudio::follow(double startMs, double pausedUs) {
+void PageAudio::follow(const ShowClock& clock) {
     double sample = 0;
     double timeMs = 0;
     if (page_audio_clock(&sample, &timeMs) == 0) return;
     if (!clock_) clock_ = std::make_unique<SampleClock>(kOplSampleRateHz, page_audio_lead_ms() * 1000);
     // The output's report on the show's clock: real time since start-up, pauses left out.
-    const double showUs = (timeMs - startMs) * 1000 - pausedUs;
+    const double showUs = timeMs * 1000 - static_cast<double>(clock.monoOf(0));
     clock_->observe(static_cast<std::uint64_t>(sample), showUs);
 }
 

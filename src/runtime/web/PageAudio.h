@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "runtime/dos/MachineObserver.h"
+#include "runtime/realtime/ShowClock.h"
 #include "runtime/sound/SampleClock.h"
 
 namespace rt {
@@ -16,9 +17,8 @@ namespace rt {
 class PageAudio final : public MachineObserver {
 public:
     void onOplWrite(std::uint64_t nowUs, std::uint8_t reg, std::uint8_t value) override;
-    // Follows the output's clock. The show's time 0 is performance.now() startMs, and it has
-    // stood still for pausedUs since.
-    void follow(double startMs, double pausedUs);
+    // Follows the output's clock, whose reports are on performance.now(), the page's monotonic clock.
+    void follow(const ShowClock& clock);
     // Hands the writes made so far to the worklet.
     void flush();
 

@@ -5,7 +5,8 @@
 // What the page's script does for the program (web/page/library.js). Times are the page's
 // performance.now(), in milliseconds.
 extern "C" {
-// Returns once performance.now() reaches deadlineMs, or earlier when wakeOnInput and an input event came.
+// Returns at the page's first chance once performance.now() reaches deadlineMs, or earlier when
+// wakeOnInput and an input event came.
 void page_sleep_until(double deadlineMs, int wakeOnInput);
 // The next input event, or kPageNoEvent; a key's KeyboardEvent.code goes into code.
 int page_next_event(char* code, int capacity, int* modifiers);
@@ -39,6 +40,9 @@ inline constexpr int kPageResized = 4;
 inline constexpr int kPageSavePicture = 5;
 // The page starts the show again: this run ends at once.
 inline constexpr int kPageStop = 6;
+// The page went behind another tab or out of sight, or came back.
+inline constexpr int kPageHidden = 7;
+inline constexpr int kPageShown = 8;
 
 // Modifier bits of a key event.
 inline constexpr int kPageShift = 1;

@@ -7,7 +7,8 @@
 #include "runtime/dos/ProgramExit.h"
 #include "runtime/dos/RunShow.h"
 #include "runtime/host/Options.h"
-#include "runtime/web/PageBackend.h"
+#include "runtime/realtime/LiveShow.h"
+#include "runtime/web/PagePlatform.h"
 #include "runtime/web/PageBridge.h"
 
 namespace web {
@@ -70,7 +71,8 @@ int pageMain(ShowProgram show) {
     }
     if (const std::string why = refused(options); !why.empty()) return end(rt::kExitUsage, "not in the page: " + why);
 
-    rt::PageBackend backend(options.scaling, options.scanlines);
+    rt::PagePlatform page(options.scaling, options.scanlines);
+    rt::LiveShow backend(page);
     rt::MachineConfig config;
     config.keys = options.keys;
     config.maxMs = options.maxMs;
@@ -78,7 +80,7 @@ int pageMain(ShowProgram show) {
     if (options.heapBytes) config.heapBytes = *options.heapBytes;
     rt::Machine machine(backend, config);
     page_audio_setup(options.mute ? 1 : 0, options.volumePercent.value_or(100));
-    machine.addObserver(backend.audio());
+    machine.addObserver(page.audio());
     PaceReport pace;
     machine.addObserver(pace);
     // The monitor shows the PC's screen from the start.
@@ -87,7 +89,7 @@ int pageMain(ShowProgram show) {
     machine.startUp();
     const int code = rt::runShow(machine, show);
     backend.presentNow(machine.pc);
-    backend.audio().flush();
+    page.audio().flush();
     rt::setMachine(nullptr);
     return end(code, "");
 }

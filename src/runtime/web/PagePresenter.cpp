@@ -33,11 +33,11 @@ void PagePresenter::layOut() {
     layoutDirty_ = false;
 }
 
-bool PagePresenter::present(const pc::Pc& pc, pc::BlinkPhase phase) {
+LiveScreen::Result PagePresenter::present(const pc::Pc& pc, pc::BlinkPhase phase, std::uint64_t) {
     const bool whole = layoutDirty_;
     if (whole) layOut();
     const std::vector<Rect>& changed = tracker_.update(pc, phase);
-    if (changed.empty() && !whole) return false;
+    if (changed.empty() && !whole) return Result::Unchanged;
     const pc::Image& picture = tracker_.picture();
     if (!scaler_.configuredFor(picture.width, picture.height, view_)) {
         scaler_.configure(picture.width, picture.height, view_, mode_, scanlines_, kCanvasLayout);
@@ -49,7 +49,7 @@ bool PagePresenter::present(const pc::Pc& pc, pc::BlinkPhase phase) {
         if (!whole) page_present(rgba_.data(), width_, height_, out.x, out.y, out.w, out.h);
     }
     if (whole) page_present(rgba_.data(), width_, height_, 0, 0, width_, height_);
-    return true;
+    return Result::Shown;
 }
 
 }  // namespace rt

@@ -18,7 +18,7 @@
 #include "runtime/sound/Opl2Chip.h"
 #include "runtime/sound/OplPlayback.h"
 #include "runtime/sound/SpscRing.h"
-#include "runtime/window/MonotonicClock.h"
+#include "runtime/realtime/MonotonicClock.h"
 #include "runtime/window/StderrHold.h"
 
 namespace rt {

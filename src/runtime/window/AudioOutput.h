@@ -6,7 +6,7 @@
 
 #include "runtime/sound/AudioControl.h"
 #include "runtime/sound/OplSink.h"
-#include "runtime/window/ShowClock.h"
+#include "runtime/realtime/ShowClock.h"
 
 namespace rt {
 

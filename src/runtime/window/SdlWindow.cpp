@@ -9,7 +9,7 @@
 #include "runtime/display/Scaler.h"
 #include "runtime/window/DisplayDeadline.h"
 #include "runtime/window/LostDisplay.h"
-#include "runtime/window/MonotonicClock.h"
+#include "runtime/realtime/MonotonicClock.h"
 #include "runtime/window/StderrHold.h"
 #include "runtime/window/WindowIcon.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "runtime/window/MonotonicClock.h"
+#include "runtime/realtime/MonotonicClock.h"
 
 namespace rt {
 namespace {
@@ -85,7 +85,7 @@ bool WindowPresenter::upload() {
     return status == 0;
 }
 
-WindowPresenter::Result WindowPresenter::present(const pc::Pc& pc, pc::BlinkPhase phase, std::uint64_t limitUs) {
+LiveScreen::Result WindowPresenter::present(const pc::Pc& pc, pc::BlinkPhase phase, std::uint64_t limitUs) {
     if (layoutDirty_) {
         pending_.clear();
         uploads_.clear();

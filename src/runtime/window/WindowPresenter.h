@@ -10,6 +10,7 @@
 #include "runtime/display/ScalingMode.h"
 #include "runtime/display/VgaOutput.h"
 #include "runtime/pc/Pc.h"
+#include "runtime/realtime/LiveScreen.h"
 #include "runtime/window/WindowOptions.h"
 
 namespace rt {
@@ -19,24 +20,17 @@ namespace rt {
 // as the rectangles it covers. A present can be spread over several calls, each
 // stopping at its time limit, so that drawing never makes a Delay longer; the
 // picture is uploaded once all of it is drawn, one frame of the show at a time.
-class WindowPresenter {
+class WindowPresenter final : public LiveScreen {
 public:
-    enum class Result { Unchanged, Shown, Unfinished };
-    static constexpr std::uint64_t kNoLimit = UINT64_MAX;
-
     WindowPresenter(SDL_Window* window, ScalingMode mode, bool scanlines);
-    ~WindowPresenter();
+    ~WindowPresenter() override;
     WindowPresenter(const WindowPresenter&) = delete;
     WindowPresenter& operator=(const WindowPresenter&) = delete;
 
-    // Goes on with the picture under way, or takes the PC's display as it is now;
-    // stops before the monotonic time limitUs.
-    Result present(const pc::Pc& pc, pc::BlinkPhase phase, std::uint64_t limitUs = kNoLimit);
-    // A present is under way: the next one goes on with it.
-    bool busy() const { return !pending_.empty() || uploadDue_; }
-    // The window's size or contents were lost: the next present redraws all of it.
-    void relayout() { layoutDirty_ = true; }
-    const pc::Image& picture() const { return tracker_.picture(); }
+    Result present(const pc::Pc& pc, pc::BlinkPhase phase, std::uint64_t limitUs = kNoLimit) override;
+    bool busy() const override { return !pending_.empty() || uploadDue_; }
+    void relayout() override { layoutDirty_ = true; }
+    const pc::Image& picture() const override { return tracker_.picture(); }
 
 private:
     bool prepareSurface();

@@ -1,6 +1,8 @@
-#include "runtime/window/FramePacing.h"
+#include "runtime/realtime/FramePacing.h"
 
 #include <cstdio>
+
+#include "runtime/realtime/MonotonicClock.h"
 
 namespace rt {
 namespace {
@@ -11,16 +13,16 @@ const std::uint64_t programStartUs = monotonicUs();
 }  // namespace
 
 bool FramePacing::present(const pc::Pc& pc, std::uint64_t monoUs, std::uint64_t limitUs) {
-    if (!presenter_.busy()) pictureTakenUs_ = monoUs;
-    const auto result = presenter_.present(pc, pc::BlinkPhase::at(clock_.showUs(monoUs)), limitUs);
-    const std::uint64_t doneUs = monotonicUs();
-    if (result == WindowPresenter::Result::Unfinished) {
+    if (!screen_.busy()) pictureTakenUs_ = monoUs;
+    const auto result = screen_.present(pc, pc::BlinkPhase::at(clock_.showUs(monoUs)), limitUs);
+    const std::uint64_t doneUs = platform_.monoUs();
+    if (result == LiveScreen::Result::Unfinished) {
         // Still due: the next wait goes on with it.
         ++stats_.heldBack;
         return false;
     }
     nextFrameUs_ = frameAfter(doneUs);
-    if (result != WindowPresenter::Result::Shown) return true;
+    if (result != LiveScreen::Result::Shown) return true;
     if (stats_.presents == 0) stats_.firstFrameUs = doneUs - programStartUs;
     ++stats_.presents;
     return true;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "runtime/pc/Timing.h"
+
 namespace rt {
 
 // The keyboard's own key repeat: the key pressed last repeats while it is held,
@@ -10,8 +12,8 @@ namespace rt {
 // key, stops it. The host's own repeat is not used, so the rate is the PC's.
 class Typematic {
 public:
-    static constexpr std::uint64_t kDelayUs = 500'000;
-    static constexpr std::uint64_t kPeriodUs = 33'333;  // about 30 a second
+    static constexpr std::uint64_t kDelayUs = pc::kTypematicDelayUs;
+    static constexpr std::uint64_t kPeriodUs = pc::kTypematicPeriodUs;
     // A long stall (a paused show, a busy host) does not release a burst of repeats.
     static constexpr int kMostAtOnce = 2;
 

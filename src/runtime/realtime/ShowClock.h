@@ -3,21 +3,22 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "runtime/window/MonotonicClock.h"
+#include "runtime/realtime/MonotonicClock.h"
 
 namespace rt {
 
-// The show's time in the window: real time since start-up that stands still while
+// The show's time when it runs live: real time since start-up that stands still while
 // the show is paused. Between two pictures the show may run ahead of it, up to the
 // next frame: a Delay that ends before anything of it can be seen ends at once, and
 // the show's clock reads its deadline until real time catches up.
 class ShowClock {
 public:
-    void start() { startUs_ = monotonicUs(); }
-    // Real time goes on from showTimeUs: the run before it went by on the virtual clock.
+    void start() { start(monotonicUs()); }
+    void start(std::uint64_t monoUs) { startAt(monoUs, 0); }
+    // Real time goes on from showTimeUs at monoUs: the run before it went by on the virtual clock.
     // Unsigned arithmetic wraps, so a time later than the host's uptime still reads right.
-    void startAt(std::uint64_t showTimeUs) {
-        startUs_ = monotonicUs() - showTimeUs;
+    void startAt(std::uint64_t monoUs, std::uint64_t showTimeUs) {
+        startUs_ = monoUs - showTimeUs;
         pausedUs_ = 0;
         aheadUs_ = showTimeUs;
     }

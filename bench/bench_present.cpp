@@ -121,11 +121,11 @@ void BM_WindowPresentWholeGraphicsPicture(benchmark::State& state) {
     }
     pc::Pc pc;
     pc.setMode(pc::VideoMode::Graphics320x200);
-    window->presentNow(pc);
+    window->show().presentNow(pc);
     int frame = 0;
     for (auto _ : state) {
         scribble(pc, ++frame);
-        window->presentNow(pc);
+        window->show().presentNow(pc);
     }
 }
 BENCHMARK(BM_WindowPresentWholeGraphicsPicture)->Unit(benchmark::kMillisecond);
@@ -139,7 +139,7 @@ void BM_WindowDelayAccuracy(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return;
     }
-    rt::Machine machine(*window, {});
+    rt::Machine machine(window->show(), {});
     machine.startUp();
     machine.setVideoMode(0x13);
     double worstPercent = 0;
@@ -161,7 +161,7 @@ void BM_WindowDelayAccuracy(benchmark::State& state) {
     }
     state.counters["error_pct_mean"] = totalPercent / runs;
     state.counters["error_pct_worst"] = worstPercent;
-    state.counters["drawing_held_back"] = static_cast<double>(window->stats().heldBack);
+    state.counters["drawing_held_back"] = static_cast<double>(window->show().stats().heldBack);
 }
 BENCHMARK(BM_WindowDelayAccuracy)->Arg(0)->Arg(1)->ArgName("drawing")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
@@ -182,10 +182,10 @@ std::unique_ptr<rt::Machine> graphicsMachineInWindow(benchmark::State& state) {
         state.SkipWithError(error.c_str());
         return nullptr;
     }
-    auto machine = std::make_unique<rt::Machine>(*window, rt::MachineConfig{});
+    auto machine = std::make_unique<rt::Machine>(window->show(), rt::MachineConfig{});
     machine->startUp();
     machine->setVideoMode(0x13);
-    window->presentNow(machine->pc);
+    window->show().presentNow(machine->pc);
     return machine;
 }
 
@@ -198,7 +198,7 @@ void BM_WindowPresentSmallChange(benchmark::State& state) {
     int step = 0;
     for (auto _ : state) {
         moveSquare(machine->pc, ++step);
-        window->presentNow(machine->pc);
+        window->show().presentNow(machine->pc);
     }
 }
 BENCHMARK(BM_WindowPresentSmallChange)->Unit(benchmark::kMicrosecond);

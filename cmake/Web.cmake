@@ -97,14 +97,18 @@ function(loader_web_targets)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL loader_web_targets)
 
-# The audio worklet's chip: the Nuked core alone, a standalone module of a few kilobytes.
+# The audio worklet's chip: the program's own chip and its writes played at their samples, a
+# standalone module of a few tens of kilobytes. It throws nothing, so it needs none of the glue
+# the program's exceptions need.
 set(page_dir ${PROJECT_SOURCE_DIR}/web/page)
-add_executable(loader_chip ${page_dir}/chip.c ${PROJECT_SOURCE_DIR}/src/runtime/sound/core/OplRest.c)
-target_include_directories(loader_chip PRIVATE ${PROJECT_SOURCE_DIR}/src/runtime/sound/core)
-target_include_directories(loader_chip SYSTEM PRIVATE ${ADPLUG_SOURCE}/src ${CMAKE_BINARY_DIR}/web-include)
+add_executable(loader_chip ${PROJECT_SOURCE_DIR}/src/runtime/web/WorkletChip.cpp
+               ${PROJECT_SOURCE_DIR}/src/runtime/sound/Opl2Chip.cpp)
+target_include_directories(loader_chip PRIVATE ${PROJECT_SOURCE_DIR}/src)
+target_link_libraries(loader_chip PRIVATE web_nukedopl)
 set_target_properties(loader_chip PROPERTIES SUFFIX .wasm)
-target_compile_options(loader_chip PRIVATE -O2)
-target_link_options(loader_chip PRIVATE -O2 -sSTANDALONE_WASM=1 --no-entry -sINITIAL_MEMORY=1MB -sTOTAL_STACK=64KB)
+target_compile_options(loader_chip PRIVATE -O2 -fno-exceptions)
+target_link_options(loader_chip PRIVATE -O2 -fno-exceptions -sSTANDALONE_WASM=1 --no-entry -sINITIAL_MEMORY=2MB
+                    -sTOTAL_STACK=64KB)
 set(embedded ${CMAKE_BINARY_DIR}/page/embedded.js)
 add_custom_command(OUTPUT ${embedded}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/page
@@ -115,6 +119,7 @@ add_custom_target(loader_page_embedded DEPENDS ${embedded})
 # The page: one HTML file with everything in it. emcc makes the program in page/ (its loader.js
 # would otherwise be the node program's name) and the assembler puts it in build-web/loader.html.
 add_executable(loader_page ${page_dir}/main.cpp)
+loader_sees_everything(loader_page)
 target_link_libraries(loader_page PRIVATE show_sequence loader_web)
 add_dependencies(loader_page loader_page_embedded)
 set_target_properties(loader_page PROPERTIES OUTPUT_NAME loader RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/page

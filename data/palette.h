@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "runtime/dos/OneBased.h"
+#include "lang/OneBased.h"
 
 namespace show {
 

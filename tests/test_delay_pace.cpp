@@ -67,3 +67,47 @@ TEST(DelayPace, DeadlinesStayOnTheScheduleAndLatenessIsMadeUpAFrameAtATime) {
         EXPECT_EQ(clock.deadlines, c.deadlines);
     }
 }
+
+// A host that held the show back while nobody could see it (a page behind another tab, its
+// timers slowed to one a second) has it make up the whole of it at once, however long, so that
+// the show is where its clock says when it is seen again; once on schedule, the usual rules hold.
+TEST(DelayPace, LatenessWhileUnseenIsMadeUpAtOnce) {
+    struct UnseenCase {
+        const char* name;
+        std::vector<std::uint64_t> lateUs;
+        std::vector<std::uint64_t> deadlines;
+    };
+    const UnseenCase cases[] = {
+        // Woken a second late, twice: the Delays after each end at once until the schedule is met.
+        {"SlowedTimers", {1'000'000, 0, 1'000'000}, {20'000, 40'000, 60'000, 80'000, 100'000}},
+    };
+    for (const UnseenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LateClock clock(c.lateUs);
+        clock.schedule.setUnseen(true);
+        rt::Machine machine(clock, {});
+        for (std::size_t i = 0; i < c.deadlines.size(); ++i) machine.delay(20);
+        EXPECT_EQ(clock.deadlines, c.deadlines);
+    }
+}
+
+TEST(DelayPace, SeenAgainTheShowCatchesUpAndThenForgivesStallsAgain) {
+    // Woken 2 s late while unseen; then seen again, until the schedule is met; then a stall of
+    // half a second, seen.
+    constexpr std::size_t kCaughtUp = 102;  // Delays of 20 ms to make up 2 s and the first
+    std::vector<std::uint64_t> lateUs(kCaughtUp + 2, 0);
+    lateUs[0] = 2'000'000;
+    lateUs[kCaughtUp] = 500'000;
+    LateClock clock(lateUs);
+    clock.schedule.setUnseen(true);
+    rt::Machine machine(clock, {});
+    machine.delay(20);
+    clock.schedule.setUnseen(false);
+    for (std::size_t i = 1; i < lateUs.size(); ++i) machine.delay(20);
+    std::vector<std::uint64_t> expected;
+    // Each ends on the schedule, at once while it lies in the past.
+    for (std::size_t k = 1; k <= kCaughtUp + 1; ++k) expected.push_back(20'000 * k);
+    // Back on schedule, a stall is forgiven as usual: the show goes on from where it is.
+    expected.push_back(20'000 * (kCaughtUp + 1) + 500'000 + 20'000);
+    EXPECT_EQ(clock.deadlines, expected);
+}

@@ -50,6 +50,27 @@ let on = false;
 setInterval(() => { on = !on; context.fillStyle = on ? '#aaa' : '#000'; context.fillRect(12, 500, 12, 22); }, 8000 / 70.086);
 </script>`);
 
+// The floor of a page showing the show: a 320 x 200 picture, changed and put on a canvas that the
+// browser stretches over the window, 70 times a second, and nothing else.
+const floorPage = 'data:text/html,' + encodeURIComponent(`<!doctype html>
+<style>html, body { margin: 0; height: 100%; background: #000; overflow: hidden }
+canvas { display: block; width: 100vw; height: 100vh; image-rendering: pixelated }</style>
+<canvas width="320" height="200"></canvas><script>
+const context = document.querySelector('canvas').getContext('2d', { alpha: false, desynchronized: true });
+const picture = new ImageData(320, 200);
+const frameMs = 1000 / 70.086;
+let frame = 0;
+function put() {
+  frame++;
+  for (let i = 0; i < picture.data.length; i += 4) {
+    picture.data[i] = (i + frame) & 255; picture.data[i + 1] = frame & 255; picture.data[i + 2] = 128; picture.data[i + 3] = 255;
+  }
+  context.putImageData(picture, 0, 0);
+  setTimeout(put, Math.max(0, frame * frameMs - performance.now()));
+}
+put();
+</script>`);
+
 // Percent of one core over seconds, from fromMs after the page opened; for the show's page also
 // the pictures it drew meanwhile, and their mean size.
 async function cpuPercent(url, fromMs, seconds) {
@@ -60,15 +81,17 @@ async function cpuPercent(url, fromMs, seconds) {
   await sleep(fromMs);
   const show = url.startsWith('file:');
   const presentsBefore = show ? await page.evaluate(() => Module.loaderPage.presents) : 0;
+  const picturesBefore = show ? await page.evaluate(() => Module.loaderPage.pictures) : 0;
   const before = treeCpuSeconds(pid);
   await sleep(seconds * 1000);
   const used = treeCpuSeconds(pid) - before;
-  const pictures = { perSecond: 0, pixels: 0 };
+  const pictures = { perSecond: 0, pixels: 0, rectanglesPerSecond: 0 };
   if (show) {
-    const { presents, recent } = await page.evaluate(() => ({
-      presents: Module.loaderPage.presents, recent: Module.loaderPage.recentPresents || [],
+    const { presents, shown, recent } = await page.evaluate(() => ({
+      presents: Module.loaderPage.presents, shown: Module.loaderPage.pictures, recent: Module.loaderPage.recentPresents || [],
     }));
-    pictures.perSecond = (presents - presentsBefore) / seconds;
+    pictures.perSecond = (shown - picturesBefore) / seconds;
+    pictures.rectanglesPerSecond = (presents - presentsBefore) / seconds;
     const last = recent.slice(-Math.min(recent.length, presents - presentsBefore));
     pictures.pixels = last.length ? last.reduce((sum, [, w, h]) => sum + w * h, 0) / last.length : 0;
   }
@@ -117,7 +140,7 @@ async function enterToGraphicsMs() {
   return ms;
 }
 
-// The page's time at every 256th Delay of the whole show against the native trace's.
+// The page's time at every 64th Delay of the whole show against the native trace's.
 async function pace() {
   const keys = '0:enter,33000:space,40000:a';
   const dir = mkdtempSync(join(tmpdir(), 'loader-pace-'));
@@ -125,7 +148,7 @@ async function pace() {
   const virtual = new Map();
   for (const line of readFileSync(join(dir, 't'), 'utf8').split('\n')) {
     const f = line.split(' ');
-    if (f[0] === 'delay' && Number(f[1]) % 256 === 0) virtual.set(Number(f[1]), Number(f[2]));
+    if (f[0] === 'delay' && Number(f[1]) % 64 === 0) virtual.set(Number(f[1]), Number(f[2]));
   }
   rmSync(dir, { recursive: true, force: true });
   const { browser, close } = await launch();
@@ -146,6 +169,27 @@ async function pace() {
 }
 
 const results = {};
+// The page's pong and breakout beside the floor page, measured one after the other in each round.
+async function againstTheFloor(rounds) {
+  const rows = [];
+  for (let round = 0; round < rounds; round++) {
+    const floor = await cpuPercent(floorPage, 5000, 10);
+    const pong = await cpuPercent(showPage('keys=0:enter'), 5000, 10);
+    const breakout = await cpuPercent(showPage('keys=0:enter,33000:space'), 35000, 10);
+    rows.push({ floor, pong, breakout });
+  }
+  return rows;
+}
+
+const rounds = Number(process.env.ROUNDS || 3);
+if (process.env.ONLY === 'floor') {
+  for (const { floor, pong, breakout } of await againstTheFloor(rounds)) {
+    console.log(`floor ${floor.percent.toFixed(1)} %, pong ${pong.percent.toFixed(1)} % (${(pong.percent / floor.percent).toFixed(2)}x, ` +
+                `${pong.pictures.perSecond.toFixed(1)} pictures a second), breakout ${breakout.percent.toFixed(1)} % ` +
+                `(${(breakout.percent / floor.percent).toFixed(2)}x, ${breakout.pictures.perSecond.toFixed(1)} pictures a second)`);
+  }
+  process.exit(0);
+}
 results.firstPictureMs = await firstPictureMs();
 results.cpuEmpty = await cpuPercent(emptyPage, 2000, 10);
 results.cpuBlinkingCell = await cpuPercent(blinkingCellPage, 2000, 10);
@@ -159,7 +203,12 @@ const warning = results.cpuWarning.pictures;
 console.log(`CPU, empty page               ${results.cpuEmpty.percent.toFixed(1)} % of a core`);
 console.log(`CPU, a cell drawn every blink ${results.cpuBlinkingCell.percent.toFixed(1)} % (nothing else on the page)`);
 console.log(`CPU, the warning              ${results.cpuWarning.percent.toFixed(1)} % (${warning.perSecond.toFixed(2)} pictures a second, ${warning.pixels.toFixed(0)} pixels each)`);
-console.log(`CPU, the pong                 ${results.cpuPong.percent.toFixed(1)} %`);
-console.log(`CPU, the breakout             ${results.cpuBreakout.percent.toFixed(1)} %`);
+console.log(`CPU, the pong                 ${results.cpuPong.percent.toFixed(1)} % (${results.cpuPong.pictures.perSecond.toFixed(1)} pictures a second)`);
+console.log(`CPU, the breakout             ${results.cpuBreakout.percent.toFixed(1)} % (${results.cpuBreakout.pictures.perSecond.toFixed(1)} pictures a second)`);
+for (const { floor, pong, breakout } of await againstTheFloor(rounds)) {
+  console.log(`against the floor page         floor ${floor.percent.toFixed(1)} %, pong ${(pong.percent / floor.percent).toFixed(2)}x ` +
+              `(${pong.pictures.perSecond.toFixed(1)} pictures a second), breakout ${(breakout.percent / floor.percent).toFixed(2)}x ` +
+              `(${breakout.pictures.perSecond.toFixed(1)} pictures a second)`);
+}
 console.log(`Enter to the graphics           ${results.enterMs.toFixed(0)} ms (seen at the next animation frame)`);
 console.log(`schedule, worst drift to 30 s ${results.pace.worst.toFixed(3)} % (last: Delay ${results.pace.last?.[0]} at ${results.pace.last?.[1]?.toFixed(0)} ms, native ${results.pace.last?.[2]} ms)`);

@@ -1,6 +1,6 @@
 #include "adlib/Adlib.h"
 
-#include "runtime/dos/ForLoop.h"
+#include "lang/ForLoop.h"
 #include "runtime/dos/System.h"
 
 namespace show {

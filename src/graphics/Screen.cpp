@@ -4,7 +4,7 @@
 #include "loader/globals/Globals.h"
 #include "runtime/dos/Bios.h"
 #include "runtime/dos/Crt.h"
-#include "runtime/dos/ForLoop.h"
+#include "lang/ForLoop.h"
 #include "runtime/dos/System.h"
 
 namespace show {

@@ -1,4 +1,11 @@
 #include "loader/Loader.h"
 #include "runtime/host/HostMain.h"
+#include "runtime/window/AudioOutput.h"
+#include "runtime/window/WindowBackend.h"
 
-int main(int argc, char** argv) { return host::hostMain(argc, argv, show::runLoader); }
+int main(int argc, char** argv) {
+    host::Platform platform;
+    platform.openLive = rt::openWindow;
+    platform.leftOpen = rt::AudioOutput::anyLeftOpen;
+    return host::hostMain(argc, argv, show::runLoader, platform);
+}

@@ -8,7 +8,7 @@
 #include "graphics/font.h"
 #include "loader/globals/Globals.h"
 #include "runtime/dos/Crt.h"
-#include "runtime/dos/ForLoop.h"
+#include "lang/ForLoop.h"
 #include "runtime/dos/System.h"
 
 namespace show {

@@ -6,8 +6,8 @@
 #include "graphics/sprites.h"
 #include "loader/globals/Globals.h"
 #include "runtime/dos/Crt.h"
-#include "runtime/dos/ForLoop.h"
-#include "runtime/dos/OneBased.h"
+#include "lang/ForLoop.h"
+#include "lang/OneBased.h"
 #include "runtime/dos/System.h"
 
 namespace show {

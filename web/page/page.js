@@ -6,6 +6,7 @@
   const page = {
     events: [],
     presents: 0,
+    pictures: 0,  // each of one or more rectangles put at one wake of the program
     recentPresents: [],  // [performance.now(), w, h] of the last 64 pictures
     firstPictureMs: 0,
     exitCode: null,
@@ -69,6 +70,7 @@
   fit();
 
   let image = null;
+  let pictureOpen = false;
   page.present = function (heap, address, width, height, x, y, w, h) {
     if (fault === 'red-blue') {
       const swapped = new ImageData(width, height);
@@ -87,6 +89,11 @@
       context.putImageData(image, 0, 0, x, y, w, h);
     }
     page.presents++;
+    if (!pictureOpen) {
+      page.pictures++;
+      pictureOpen = true;
+      queueMicrotask(function () { pictureOpen = false; });
+    }
     page.recentPresents.push([performance.now(), w, h]);
     if (page.recentPresents.length > 64) page.recentPresents.shift();
     if (!page.firstPictureMs) page.firstPictureMs = performance.now();
@@ -289,6 +296,7 @@
   page.queryArguments = function () { return Module.loaderArguments || []; };
   page.ended = function (code, message) {
     page.exitCode = code;
+    page.endedMs = performance.now();
     loaderMessages.ended(code, message, page.again ? null : page.startAgain);
     if (page.endControls) page.endControls();
     if (page.strip) page.strip.hidden = true;

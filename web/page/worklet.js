@@ -1,36 +1,29 @@
-// The chip in the audio thread. Register writes come from the page stamped with the sample of
-// the context's output they take effect at, never earlier than the write before; each is applied
-// just before that sample is generated. A write whose sample has already been generated is late:
-// it is applied at once and counted, with how late the latest was and where the first was.
+// The audio worklet: the program's chip, built into a wasm module of its own, plays the register
+// writes the page hands over, each at the sample of the context's output it is stamped with.
 class LoaderChip extends AudioWorkletProcessor {
   constructor(options) {
     super();
     const module = new WebAssembly.Module(options.processorOptions.chip);
-    this.chip = new WebAssembly.Instance(module, {}).exports;
+    // The module's one import: the end of a program that could not go on (no memory for the chip).
+    const imports = { wasi_snapshot_preview1: { proc_exit: function (code) { throw new Error('the chip stopped: ' + code); } } };
+    this.chip = new WebAssembly.Instance(module, imports).exports;
+    if (this.chip._initialize) this.chip._initialize();
     this.chip.reset();
-    this.samples = new Int16Array(this.chip.memory.buffer, this.chip.block(), 128);
-    this.writes = [];  // [sample, reg << 8 | value], in order
-    this.position = 0; // the next sample to generate, on the context's clock
-    this.stats = { received: 0, late: 0, lateMostSamples: 0, firstLateSample: -1, unordered: 0, untimed: 0, peak: 0, position: 0 };
-    this.lastStamp = -1;
+    this.batchWrites = this.chip.batchWrites();
     this.lastReport = 0;
     this.reportedWrites = 0;
     this.recorded = null;  // while the page records the sound: the samples not yet sent to it
     this.recordedCount = 0;
     this.port.onmessage = (event) => {
-      const batch = event.data;
-      if (!(batch instanceof Float64Array)) return this.record(batch.record);
-      for (let i = 0; i < batch.length; i += 2) {
-        // A write stamped before the one made before it waits for that one, and is late.
-        if (batch[i] >= 0 && batch[i] < this.lastStamp) this.stats.unordered++;
-        this.lastStamp = Math.max(this.lastStamp, batch[i]);
-        this.writes.push(batch[i], batch[i + 1]);
+      const writes = event.data;
+      if (!(writes instanceof Float64Array)) return this.record(writes.record);
+      for (let at = 0; at < writes.length; at += this.batchWrites * 2) {
+        const part = writes.subarray(at, at + this.batchWrites * 2);
+        new Float64Array(this.chip.memory.buffer, this.chip.batch(), part.length).set(part);
+        this.chip.take(part.length / 2);
       }
-      this.stats.received += batch.length / 2;
     };
   }
-
-  apply(word) { this.chip.write(word >> 8, word & 0xff); }
 
   // The page's WAV: the chip's own samples from the moment it asks, sent in blocks; the last says so.
   record(on) {
@@ -43,9 +36,9 @@ class LoaderChip extends AudioWorkletProcessor {
     }
   }
 
-  keep(count) {
-    for (let i = 0; i < count; i++) {
-      this.recorded[this.recordedCount++] = this.samples[i];
+  keep(samples) {
+    for (let i = 0; i < samples.length; i++) {
+      this.recorded[this.recordedCount++] = samples[i];
       if (this.recordedCount === this.recorded.length) {
         this.port.postMessage({ sound: this.recorded, last: false }, [this.recorded.buffer]);
         this.recorded = new Int16Array(8192);
@@ -54,49 +47,24 @@ class LoaderChip extends AudioWorkletProcessor {
     }
   }
 
+  stats() {
+    const s = new Float64Array(this.chip.memory.buffer, this.chip.stats(), 9);
+    return { received: s[0], late: s[1], lateMostSamples: s[2], firstLateSample: s[3], unordered: s[4],
+             untimed: s[5], peak: s[6], position: s[7], dropped: s[8] };
+  }
+
   process(inputs, outputs) {
     const out = outputs[0][0];
     // The page stamps writes on the context's clock, and the node joins it some blocks after it started.
-    this.position = currentFrame;
-    const end = this.position + out.length;
-    let done = 0;
-    let next = 0;
-    while (done < out.length) {
-      // Writes due before the next sample to generate.
-      while (next < this.writes.length && Math.floor(this.writes[next]) <= this.position + done) {
-        const sample = this.writes[next];
-        if (sample < 0) {
-          this.stats.untimed++;
-        } else if (Math.floor(sample) < this.position + done - 2) {
-          this.stats.late++;
-          this.stats.lateMostSamples = Math.max(this.stats.lateMostSamples, this.position + done - Math.floor(sample));
-          if (this.stats.firstLateSample < 0) this.stats.firstLateSample = Math.floor(sample);
-        }
-        this.apply(this.writes[next + 1]);
-        next += 2;
-      }
-      // Up to the next write's sample, or the block's end.
-      let upTo = out.length;
-      if (next < this.writes.length) upTo = Math.min(upTo, Math.max(done + 1, Math.floor(this.writes[next]) - this.position));
-      const count = upTo - done;
-      this.chip.render(count);
-      if (this.recorded) this.keep(count);
-      for (let i = 0; i < count; i++) {
-        const v = this.samples[i];
-        out[done + i] = v / 32768;
-        const magnitude = v < 0 ? -v : v;
-        if (magnitude > this.stats.peak) this.stats.peak = magnitude;
-      }
-      done = upTo;
-    }
-    this.writes.splice(0, next);
-    this.position = end;
-    this.stats.position = end;
-    // The page hears of every write applied, and of the rest every 4,096 samples.
-    if (end - this.lastReport >= 4096 || this.reportedWrites !== this.stats.received) {
+    out.set(new Float32Array(this.chip.memory.buffer, this.chip.render(currentFrame), out.length));
+    if (this.recorded) this.keep(new Int16Array(this.chip.memory.buffer, this.chip.block(), out.length));
+    const end = currentFrame + out.length;
+    // The page hears of every write taken, and of the rest every 4,096 samples.
+    const stats = this.stats();
+    if (end - this.lastReport >= 4096 || this.reportedWrites !== stats.received) {
       this.lastReport = end;
-      this.reportedWrites = this.stats.received;
-      this.port.postMessage(this.stats);
+      this.reportedWrites = stats.received;
+      this.port.postMessage(stats);
     }
     return true;
   }

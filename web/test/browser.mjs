@@ -6,8 +6,9 @@ import puppeteer from 'puppeteer-core';
 
 export const chromiumPath = process.env.CHROMIUM || '/usr/bin/chromium';
 
-// A fresh browser with a profile of its own, removed again by close().
-export async function launch({ width = 960, height = 720, extraArgs = [] } = {}) {
+// A fresh browser with a profile of its own, removed again by close(). throttled: a hidden tab's
+// timers and rendering are held back as Chromium does by default.
+export async function launch({ width = 960, height = 720, extraArgs = [], throttled = false } = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'loader-chromium-'));
   const args = [
     '--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
@@ -15,7 +16,7 @@ export async function launch({ width = 960, height = 720, extraArgs = [] } = {})
     // The tests hear the sound without a key or click first.
     '--autoplay-policy=no-user-gesture-required',
     // Timers and rendering run as in a visible tab.
-    '--disable-background-timer-throttling', '--disable-renderer-backgrounding',
+    ...(throttled ? [] : ['--disable-background-timer-throttling', '--disable-renderer-backgrounding']),
     `--window-size=${width},${height}`,
     ...extraArgs,
   ];

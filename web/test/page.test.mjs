@@ -272,3 +272,48 @@ describe('options in the URL', () => {
     await page.close();
   });
 });
+
+// Chromium's own throttling of a tab behind another, without the flags the other tests start it with.
+describe('a page out of sight', () => {
+  test('keeps the show\'s schedule: hidden 15 s in the pong, a 25 s run ends on time and in step', async (t) => {
+    const maxMs = 25000;
+    const hideAtMs = 4000;
+    const hiddenMs = 15000;
+    const native = runNative(['--headless', '--keys', '0:enter', '--max-ms', String(maxMs), '--trace', 't'], ['t']);
+    const nativeDelayMs = new Map();
+    for (const line of native.outputs.t.toString().split('\n')) {
+      const fields = line.split(' ');
+      if (fields[0] === 'delay') nativeDelayMs.set(Number(fields[1]), Number(fields[2]));
+    }
+    const { browser: throttled, close } = await launch({ ...view, throttled: true });
+    try {
+      const { page, errors } = await openPage(throttled, pagePath, `keys=0:enter&max-ms=${maxMs}`);
+      await page.waitForFunction((ms) => performance.now() >= ms, { timeout: 20000, polling: 50 }, hideAtMs);
+      const other = await throttled.newPage();
+      await other.bringToFront();
+      assert.equal(await page.evaluate(() => document.visibilityState), 'hidden');
+      await new Promise((resolve) => setTimeout(resolve, hiddenMs));
+      await page.bringToFront();
+      const shownAtMs = await page.evaluate(() => performance.now());
+      await page.waitForFunction(() => Module.loaderPage.exitCode !== null, { timeout: 30000, polling: 100 });
+      const { exitCode, endedMs, pace } = await page.evaluate(() => Module.loaderPage);
+      await page.close();
+      await other.close();
+      assert.deepEqual(errors.filter((e) => !/run stopped at \d+ ms \(max-ms\)/.test(e)), []);
+      assert.equal(exitCode, 124);
+      assert.ok(Math.abs(endedMs - maxMs) <= 500, `the run ended ${(endedMs / 1000).toFixed(2)} s after load`);
+      // Seen again, the show is where its clock says: its Delays begin, against the native run's, as
+      // they did before it was hidden (within a frame and a late wake-up), the hidden part made up.
+      const lateness = ([n, ms]) => ms - nativeDelayMs.get(n);
+      const before = pace.filter(([, ms]) => ms < hideAtMs).map(lateness);
+      const after = pace.filter(([, ms]) => ms > shownAtMs + 500).map(lateness);
+      t.diagnostic(`ended ${endedMs.toFixed(0)} ms after load; Delays late against the native run before ` +
+                   `hiding ${before.map((ms) => ms.toFixed(1))} ms, after ${after.map((ms) => ms.toFixed(1))} ms`);
+      assert.ok(before.length > 0 && after.length > 0, 'the pace was reported before and after');
+      const lost = after.map((ms) => ms - before[before.length - 1]).filter((ms) => Math.abs(ms) > 50);
+      assert.deepEqual(lost.slice(0, 5), [], 'ms the show lost, or ran ahead, while out of sight');
+    } finally {
+      await close();
+    }
+  });
+});

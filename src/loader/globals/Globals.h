@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "runtime/dos/FarPtr.h"
-#include "runtime/dos/OneBased.h"
+#include "lang/OneBased.h"
 
 namespace show {
 

@@ -23,8 +23,6 @@
 #include "runtime/host/SoundOutputs.h"
 #include "runtime/host/StopSignals.h"
 #include "runtime/host/WindowCommands.h"
-#include "runtime/window/AudioOutput.h"
-#include "runtime/window/WindowBackend.h"
 
 namespace host {
 namespace {
@@ -78,7 +76,8 @@ rt::MachineConfig machineConfig(const Options& options) {
 class Run {
 public:
     // settingsPath: where the window's settings are kept at the end; empty: nowhere.
-    Run(const Options& options, std::string settingsPath) : options_(options), settingsPath_(std::move(settingsPath)) {}
+    Run(const Options& options, const Platform& platform, std::string settingsPath)
+        : options_(options), platform_(platform), settingsPath_(std::move(settingsPath)) {}
 
     std::optional<int> openBackend();
     std::optional<int> openCaptures();
@@ -91,10 +90,10 @@ private:
     void goLive(pc::Pc& pc);
 
     const Options& options_;
+    const Platform& platform_;
     std::string settingsPath_;
-    std::unique_ptr<rt::Backend> backend_;
-    rt::HeadlessBackend* headless_ = nullptr;
-    rt::WindowBackend* window_ = nullptr;
+    std::unique_ptr<rt::HeadlessBackend> headless_;
+    std::unique_ptr<rt::LiveHost> live_;
     std::unique_ptr<ReplayBackend> replay_;
     bool liveFailed_ = false;
     std::unique_ptr<rt::Machine> machine_;
@@ -109,10 +108,10 @@ private:
 
 std::optional<int> Run::openBackend() {
     std::string message;
+    rt::Backend* backend = nullptr;
     if (options_.headless) {
-        auto headless = std::make_unique<rt::HeadlessBackend>();
-        headless_ = headless.get();
-        backend_ = std::move(headless);
+        headless_ = std::make_unique<rt::HeadlessBackend>();
+        backend = headless_.get();
     } else {
         rt::WindowOptions asked;
         asked.scaling = options_.scaling;
@@ -120,22 +119,27 @@ std::optional<int> Run::openBackend() {
         asked.scanlines = options_.scanlines;
         asked.size = options_.windowSize;
         asked.position = options_.windowPosition;
-        auto window = rt::WindowBackend::open(asked, message);
-        if (!window) {
+        if (platform_.openLive != nullptr) {
+            live_ = platform_.openLive(asked, message);
+        } else {
+            message = platform_.noLive;
+        }
+        if (!live_) {
             std::fprintf(stderr, "loader: %s\nTry 'loader --headless' to run without a display.\n", message.c_str());
             return rt::kExitHostFailure;
         }
-        window_ = window.get();
-        backend_ = std::move(window);
+        backend = &live_->show();
+        if (options_.startUs) {
+            replay_ = std::make_unique<ReplayBackend>(*backend, *options_.startUs, [this](pc::Pc& pc) { goLive(pc); });
+            backend = replay_.get();
+        }
     }
-    rt::Backend* runBackend = backend_.get();
-    if (window_ != nullptr && options_.startUs) {
-        replay_ = std::make_unique<ReplayBackend>(*window_, *options_.startUs, [this](pc::Pc& pc) { goLive(pc); });
-        runBackend = replay_.get();
+    machine_ = std::make_unique<rt::Machine>(*backend, machineConfig(options_));
+    if (live_) {
+        live_->attach(*machine_);
+        // The monitor shows the PC's screen from the start, not once the sound device is open.
+        live_->show().presentNow(machine_->pc);
     }
-    machine_ = std::make_unique<rt::Machine>(*runBackend, machineConfig(options_));
-    // The monitor shows the PC's screen from the start, not once the sound device is open.
-    if (window_ != nullptr) window_->presentNow(machine_->pc);
     return std::nullopt;
 }
 
@@ -151,7 +155,7 @@ std::optional<int> Run::openCaptures() {
     snapshots_ = std::make_unique<SnapshotTaker>(options_.snapshots);
     machine_->addObserver(*snapshots_);
 
-    if (!sound_.open(options_, window_ != nullptr ? &window_->clock() : nullptr, message)) {
+    if (!sound_.open(options_, live_.get(), message)) {
         report("", message);
         return rt::kExitUsage;
     }
@@ -161,26 +165,26 @@ std::optional<int> Run::openCaptures() {
         oplTap_.sinks.push_back(&recorder_);
         machine_->addObserver(recorder_);
     }
-    if (window_ != nullptr) {
+    if (live_) {
         oplTap_.sinks.push_back(&keyRecorder_);
         machine_->addObserver(keyRecorder_);
     }
     machine_->addObserver(oplTap_);
 
-    if (window_ != nullptr) {
+    if (live_) {
         rt::AudioControl* audio = sound_.audioControl();
         if (audio != nullptr && options_.volumePercent) audio->setVolumePercent(*options_.volumePercent);
         const bool liveWav = audio != nullptr && !options_.wavPath.empty();
         commands_ = std::make_unique<WindowCommands>(audio, keyRecorder_,
                                                      options_.recordPath.empty() ? nullptr : &recorder_, liveWav,
                                                      options_.mute);
-        window_->setHostCommands(commands_.get());
+        live_->show().setHostCommands(commands_.get());
     }
-    if (headless_ != nullptr && !options_.recordPath.empty()) {
+    if (headless_ && !options_.recordPath.empty()) {
         headless_->onAdvance = [this](const pc::Pc& pc, std::uint64_t toUs) { recorder_.advanceTo(pc, toUs); };
     }
     // On real time the show never waits for the encoder; headless, every frame is encoded.
-    const auto pacing = window_ != nullptr ? VideoEncoder::Pacing::ShowNeverWaits : VideoEncoder::Pacing::ShowWaits;
+    const auto pacing = live_ ? VideoEncoder::Pacing::ShowNeverWaits : VideoEncoder::Pacing::ShowWaits;
     // With --start the video's first frame is the show at that point.
     const std::uint64_t recordFromUs = options_.startUs.value_or(machine_->nowUs());
     if (!options_.recordPath.empty() && !recorder_.start(options_.recordPath, recordFromUs, message, pacing)) {
@@ -191,30 +195,33 @@ std::optional<int> Run::openCaptures() {
 }
 
 void Run::goLive(pc::Pc& pc) {
-    window_->startClockAt(*options_.startUs);
+    live_->show().startClockAt(*options_.startUs);
     std::string message;
     if (!sound_.beginLive(message)) {
         report("", message);
         liveFailed_ = true;
     }
-    window_->presentNow(pc);
+    live_->show().presentNow(pc);
 }
 
 int Run::play(ShowProgram show) {
+    if (live_) live_->starting();
     machine_->startUp();
     const int code = finish(rt::runShow(*machine_, show));
     rt::setMachine(nullptr);
     keepSettings();
-    if (window_ != nullptr) window_->ending(code);
+    if (live_) live_->ending(machine_->pc, code);
     return code;
 }
 
 // What the user had at the end, for the next run in the window; failing to keep it fails nothing else.
 void Run::keepSettings() const {
-    if (window_ == nullptr || settingsPath_.empty()) return;
+    if (!live_ || settingsPath_.empty()) return;
+    const std::optional<rt::WindowState> state = live_->state();
+    if (!state) return;
     const bool muted = commands_ != nullptr ? commands_->muted() : options_.mute;
     std::string message;
-    if (!saveSettings(settingsPath_, settingsAtEnd(options_, window_->windowState(), muted), message)) {
+    if (!saveSettings(settingsPath_, settingsAtEnd(options_, *state, muted), message)) {
         report("warning", "the settings were not kept: " + message);
     }
 }
@@ -228,7 +235,7 @@ int Run::finish(int code) {
     if (commands_ != nullptr) capturesComplete = commands_->finish(machine.pc, machine.nowUs()) && capturesComplete;
     if (recorder_.recording()) recorder_.stop(machine.pc, machine.nowUs());
     capturesComplete = recorder_.finishAll() && capturesComplete;
-    if (window_ != nullptr && options_.stats) window_->printStats();
+    if (live_ && options_.stats) live_->show().printStats();
     // A capture that could not be completed is a failure whatever else ended the run: nothing is lost silently.
     if (!capturesComplete) code = rt::kExitHostFailure;
     if (trace_.isOpen()) {
@@ -292,8 +299,7 @@ std::optional<int> planStart(Options& options, ShowProgram show) {
     return std::nullopt;
 }
 
-std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& options) {
-    std::string message;
+std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& options, std::string& message) {
     switch (parseOptions(argc, argv, options, message)) {
         case ParseOutcome::Done: return rt::kExitNormal;
         case ParseOutcome::UsageError:
@@ -307,20 +313,26 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     return std::nullopt;
 }
 
-int runOnce(const Options& options, const std::string& settingsFile, ShowProgram show) {
-    Run run(options, settingsFile);
+int runOnce(const Options& options, const Platform& platform, const std::string& settingsFile, ShowProgram show) {
+    Run run(options, platform, settingsFile);
     if (const auto code = run.openBackend()) return *code;
     if (const auto code = run.openCaptures()) return *code;
     return run.play(show);
 }
 
-}  // namespace
-
-int hostMain(int argc, const char* const* argv, ShowProgram show) {
+int runHost(int argc, const char* const* argv, ShowProgram show, const Platform& platform, std::string& message) {
     openClosedStandardDescriptors();
     treatFileSizeLimitAsFullDisk();
     Options options;
-    if (const auto code = parseCommandLine(argc, argv, options)) return *code;
+    if (const auto code = parseCommandLine(argc, argv, options, message)) return *code;
+    if (platform.refuses != nullptr) {
+        if (const std::string why = platform.refuses(options); !why.empty()) {
+            message = why;
+            std::fprintf(stderr, "loader: %s\n", message.c_str());
+            return rt::kExitUsage;
+        }
+    }
+    message.clear();
     if (const auto code = checkOutputs(options)) return *code;
     // The rehearsal and the run must see the same time of day.
     if (!options.clockCentiseconds && (options.start || options.listScenes)) {
@@ -330,15 +342,23 @@ int hostMain(int argc, const char* const* argv, ShowProgram show) {
     if (options.start) {
         if (const auto code = planStart(options, show)) return *code;
     }
-    const std::string settingsFile = usesSettings(options) ? settingsPath() : std::string();
+    const std::string settingsFile = platform.keepsSettings && usesSettings(options) ? settingsPath() : std::string();
     if (!settingsFile.empty()) {
         std::string warning;
         applySettings(loadSettings(settingsFile, warning), options);
         if (!warning.empty()) report("", warning);
     }
     installStopSignals();
-    const int code = runOnce(options, settingsFile, show);
-    if (rt::AudioOutput::anyLeftOpen()) {
+    return runOnce(options, platform, settingsFile, show);
+}
+
+}  // namespace
+
+int hostMain(int argc, const char* const* argv, ShowProgram show, const Platform& platform) {
+    std::string message;
+    const int code = runHost(argc, argv, show, platform, message);
+    if (platform.ended != nullptr) platform.ended(code, message);
+    if (platform.leftOpen != nullptr && platform.leftOpen()) {
         std::fflush(stdout);
         std::fflush(stderr);
         std::_Exit(code);

@@ -1,11 +1,34 @@
 #pragma once
 
+#include <string>
+
+#include "runtime/realtime/LiveHost.h"
+
 namespace host {
+
+struct Options;
 
 // The show's program, run once on the machine the host has set up.
 using ShowProgram = void (*)();
 
+// What the program runs on besides the headless clock.
+struct Platform {
+    // Opens the live host (a window, a page); nothing: this program runs only headless.
+    rt::LiveHostOpener openLive = nullptr;
+    // Why there is no live host, when there is none.
+    const char* noLive = "this program has no window: it runs only headless";
+    // Whether the window's settings are read at the start and kept at the end.
+    bool keepsSettings = true;
+    // What the platform cannot do of what the options ask: the reason, or empty.
+    std::string (*refuses)(const Options& options) = nullptr;
+    // The run is over with this exit code; message: what ended it before it began (a usage error).
+    void (*ended)(int exitCode, const std::string& message) = nullptr;
+    // Whether the live host left a device to a thread of its own because it did not close in
+    // time: the program then ends without the exit handlers, which could wait on that thread.
+    bool (*leftOpen)() = nullptr;
+};
+
 // The host program: options, backend, captures, the show, the exit code.
-int hostMain(int argc, const char* const* argv, ShowProgram show);
+int hostMain(int argc, const char* const* argv, ShowProgram show, const Platform& platform);
 
 }  // namespace host

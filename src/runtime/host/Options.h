@@ -9,7 +9,7 @@
 #include "runtime/display/ScalingMode.h"
 #include "runtime/dos/KeyScript.h"
 #include "runtime/dos/Scene.h"
-#include "runtime/window/WindowOptions.h"
+#include "runtime/realtime/WindowOptions.h"
 
 namespace host {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "runtime/display/ScalingMode.h"
-#include "runtime/window/WindowOptions.h"
+#include "runtime/realtime/WindowOptions.h"
 
 namespace host {
 

@@ -14,7 +14,7 @@ void report(const char* option, const std::string& message) {
 
 }  // namespace
 
-bool SoundOutputs::open(const Options& options, const rt::ShowClock* showClock, std::string& error) {
+bool SoundOutputs::open(const Options& options, rt::LiveHost* live, std::string& error) {
     if (!options.droPath.empty()) {
         dro_ = std::make_unique<rt::DroWriter>();
         if (!dro_->open(options.droPath, error)) {
@@ -25,9 +25,9 @@ bool SoundOutputs::open(const Options& options, const rt::ShowClock* showClock, 
             droGate_ = std::make_unique<rt::OplStartGate>(*dro_, *options.startUs, rt::OplStartGate::Clock::FromStart);
         }
     }
-    if (showClock != nullptr) {
+    if (live != nullptr) {
         std::string warning;
-        audio_ = rt::AudioOutput::open(*showClock, warning);
+        audio_ = live->openSound(warning);
         if (!audio_) std::fprintf(stderr, "loader: warning: %s\n", warning.c_str());
         // Nothing is heard before the start point; from there on the chip sounds as the run left it.
         if (audio_ && options.startUs) {

@@ -10,7 +10,8 @@
 #include "runtime/capture/OplTap.h"
 #include "runtime/capture/WavRender.h"
 #include "runtime/host/Options.h"
-#include "runtime/window/AudioOutput.h"
+#include "runtime/realtime/LiveHost.h"
+#include "runtime/sound/LiveSound.h"
 
 namespace host {
 
@@ -18,9 +19,9 @@ namespace host {
 // window, a --wav file and a --dro capture.
 class SoundOutputs {
 public:
-    // Opens the files (before the show, so a bad path is reported first) and,
-    // in the window (showClock given), the audio device. False with a message: a usage error.
-    bool open(const Options& options, const rt::ShowClock* showClock, std::string& error);
+    // Opens the files (before the show, so a bad path is reported first) and, on a live host
+    // (live given), its sound. False with a message: a usage error.
+    bool open(const Options& options, rt::LiveHost* live, std::string& error);
     void attach(OplTap& tap);
     // The window's run has come to its start point: the live sound and its --wav begin.
     bool beginLive(std::string& error);
@@ -32,7 +33,7 @@ public:
     rt::AudioControl* audioControl() { return audio_.get(); }
 
 private:
-    std::unique_ptr<rt::AudioOutput> audio_;
+    std::unique_ptr<rt::LiveSound> audio_;
     std::unique_ptr<rt::WavRender> wavRender_;
     std::unique_ptr<rt::BackgroundWavRender> backgroundWav_;
     std::unique_ptr<rt::DroWriter> dro_;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime/sound/Opl2Chip.h"
+#include "runtime/sound/OplAtSample.h"
 #include "runtime/sound/SampleClock.h"
 #include "runtime/sound/SpscRing.h"
 
@@ -28,23 +28,16 @@ public:
     // Fills the next block; nowUs is the moment the device asks for it.
     void render(std::int16_t* out, std::size_t count, std::int64_t nowUs);
 
-    std::uint64_t position() const { return position_; }
+    std::uint64_t position() const { return chip_.position(); }
     // Writes whose sample had already been rendered when they arrived; they sound at once.
-    std::uint64_t lateWrites() const { return late_; }
-    // A write due a sample or two before the block, held back at the last block by the
-    // mapping's rounding, is on time: it sounds at the block's first sample.
-    static constexpr double kLateSlackSamples = 2;
+    std::uint64_t lateWrites() const { return chip_.lateWrites(); }
+    static constexpr double kLateSlackSamples = OplAtSample::kLateSlackSamples;
     const SampleClock& clock() const { return clock_; }
 
 private:
-    void generate(std::int16_t* out, std::size_t count);
-
     OplWriteQueue& queue_;
-    Opl2Chip chip_;
-    bool untouched_ = true;  // no register written since reset
+    OplAtSample chip_;
     SampleClock clock_;
-    std::uint64_t position_ = 0;
-    std::uint64_t late_ = 0;
 };
 
 }  // namespace rt

@@ -7,13 +7,13 @@
 
 namespace rt {
 
-void PageAudio::onOplWrite(std::uint64_t nowUs, std::uint8_t reg, std::uint8_t value) {
+void PageAudio::oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) {
     // Before the output runs (no key or click yet) a write only sets the chip up for later.
     double sample = -1;
     if (clock_ && clock_->anchored()) {
         // The worklet applies writes in the order made: when the clock's anchor moves back (while
         // it settles, or after a stall), a write waits for the one before it instead of being late.
-        sample = std::max(clock_->sampleFor(static_cast<double>(nowUs)), lastSample_);
+        sample = std::max(clock_->sampleFor(static_cast<double>(timeUs)), lastSample_);
         lastSample_ = sample;
     }
     pending_.push_back(sample);
@@ -34,6 +34,21 @@ void PageAudio::flush() {
     if (pending_.empty()) return;
     page_audio_post(pending_.data(), static_cast<int>(pending_.size() / 2));
     pending_.clear();
+}
+
+void PageAudio::setMuted(bool muted) {
+    muted_ = muted;
+    page_audio_setup(muted_ ? 1 : 0, volumePercent_);
+}
+
+void PageAudio::setVolumePercent(int percent) {
+    volumePercent_ = percent;
+    page_audio_setup(muted_ ? 1 : 0, volumePercent_);
+}
+
+bool PageAudio::startWavCapture(const std::string&, std::string& error) {
+    error = "the page writes no files";
+    return false;
 }
 
 }  // namespace rt

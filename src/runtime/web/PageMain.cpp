@@ -3,13 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "runtime/dos/Machine.h"
-#include "runtime/dos/ProgramExit.h"
-#include "runtime/dos/RunShow.h"
+#include "runtime/host/HostMain.h"
 #include "runtime/host/Options.h"
-#include "runtime/realtime/LiveShow.h"
-#include "runtime/web/PagePlatform.h"
 #include "runtime/web/PageBridge.h"
+#include "runtime/web/PageHost.h"
 
 namespace web {
 namespace {
@@ -28,7 +25,7 @@ std::vector<std::string> queryArguments() {
 }
 
 // What the page cannot do: it writes no files and has no headless run.
-std::string refused(const host::Options& options) {
+std::string why(const host::Options& options) {
     if (options.headless) return "headless: the page always shows the show";
     if (!options.tracePath.empty()) return "trace: the page writes no files";
     if (!options.wavPath.empty()) return "wav: the page writes no files";
@@ -42,18 +39,12 @@ std::string refused(const host::Options& options) {
     return {};
 }
 
-// Every 256th Delay call and its time, for a comparison with the native program's trace.
-class PaceReport final : public rt::MachineObserver {
-public:
-    void onDelay(const pc::Pc&, std::uint64_t n, std::uint64_t nowUs, std::uint16_t) override {
-        if (n % 256 == 0) page_pace(static_cast<double>(n), static_cast<double>(nowUs) / 1000);
-    }
-};
-
-int end(int code, const std::string& message) {
-    page_ended(code, message.c_str());
-    return code;
+std::string refused(const host::Options& options) {
+    const std::string reason = why(options);
+    return reason.empty() ? reason : "not in the page: " + reason;
 }
+
+void ended(int code, const std::string& message) { page_ended(code, message.c_str()); }
 
 }  // namespace
 
@@ -61,37 +52,12 @@ int pageMain(ShowProgram show) {
     const std::vector<std::string> args = queryArguments();
     std::vector<const char*> argv;
     for (const std::string& arg : args) argv.push_back(arg.c_str());
-    host::Options options;
-    std::string message;
-    switch (host::parseOptions(static_cast<int>(argv.size()), argv.data(), options, message)) {
-        case host::ParseOutcome::Run: break;
-        case host::ParseOutcome::Done: return end(rt::kExitNormal, "");
-        case host::ParseOutcome::UsageError:
-        case host::ParseOutcome::OutputFailed: return end(rt::kExitUsage, message);
-    }
-    if (const std::string why = refused(options); !why.empty()) return end(rt::kExitUsage, "not in the page: " + why);
-
-    rt::PagePlatform page(options.scaling, options.scanlines);
-    rt::LiveShow backend(page);
-    rt::MachineConfig config;
-    config.keys = options.keys;
-    config.maxMs = options.maxMs;
-    config.startCentiseconds = options.clockCentiseconds.value_or(host::localTimeCentiseconds());
-    if (options.heapBytes) config.heapBytes = *options.heapBytes;
-    rt::Machine machine(backend, config);
-    page_audio_setup(options.mute ? 1 : 0, options.volumePercent.value_or(100));
-    machine.addObserver(page.audio());
-    PaceReport pace;
-    machine.addObserver(pace);
-    // The monitor shows the PC's screen from the start.
-    backend.presentNow(machine.pc);
-    backend.startClock();
-    machine.startUp();
-    const int code = rt::runShow(machine, show);
-    backend.presentNow(machine.pc);
-    page.audio().flush();
-    rt::setMachine(nullptr);
-    return end(code, "");
+    host::Platform platform;
+    platform.openLive = rt::openPage;
+    platform.keepsSettings = false;
+    platform.refuses = refused;
+    platform.ended = ended;
+    return host::hostMain(static_cast<int>(argv.size()), argv.data(), show, platform);
 }
 
 }  // namespace web

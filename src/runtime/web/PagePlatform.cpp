@@ -21,12 +21,12 @@ int keyId(std::string_view code) { return static_cast<int>(std::hash<std::string
 std::uint64_t PagePlatform::monoUs() const { return static_cast<std::uint64_t>(emscripten_get_now() * 1000); }
 
 void PagePlatform::sleepUntil(std::uint64_t wakeUs) {
-    audio_.flush();
+    flushAudio();
     page_sleep_until(static_cast<double>(wakeUs) / 1000, 0);
 }
 
 void PagePlatform::waitForEvent(std::uint64_t wakeUs) {
-    audio_.flush();
+    flushAudio();
     page_sleep_until(static_cast<double>(wakeUs) / 1000, 1);
 }
 
@@ -70,8 +70,10 @@ void PagePlatform::takeEvents(LiveShow& show, pc::Pc& pc, bool) {
 std::optional<std::uint16_t> PagePlatform::repeatWord(int) { return biosKeyForCode(lastCode_, modifiers_); }
 
 void PagePlatform::looked(const LiveShow& show, std::uint64_t) {
-    audio_.follow(show.clock());
-    audio_.flush();
+    if (audio_ != nullptr) {
+        audio_->follow(show.clock());
+        audio_->flush();
+    }
     if (show.paused() != shownPaused_) {
         shownPaused_ = show.paused();
         page_show_state(shownPaused_ ? 1 : 0);

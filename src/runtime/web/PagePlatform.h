@@ -27,11 +27,16 @@ public:
     void looked(const LiveShow& show, std::uint64_t monoUs) override;
     LiveScreen& screen() override { return presenter_; }
 
-    PageAudio& audio() { return audio_; }
+    // Where the show's sound goes, once it is open; nullptr: nowhere.
+    void setAudio(PageAudio* audio) { audio_ = audio; }
 
 private:
+    void flushAudio() {
+        if (audio_ != nullptr) audio_->flush();
+    }
+
     PagePresenter presenter_;
-    PageAudio audio_;
+    PageAudio* audio_ = nullptr;
     std::string lastCode_;  // the key pressed last, which repeats while held
     int modifiers_ = 0;     // of the last key event, for the repeats
     bool shownPaused_ = false;

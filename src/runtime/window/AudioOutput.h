@@ -4,8 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "runtime/sound/AudioControl.h"
-#include "runtime/sound/OplSink.h"
+#include "runtime/sound/LiveSound.h"
 #include "runtime/realtime/ShowClock.h"
 
 namespace rt {
@@ -16,7 +15,7 @@ namespace rt {
 // fixed latency, however early the show made it. The show never waits for it:
 // when the queue is full a write is dropped and counted. Until the first write
 // the device is held still, so waiting at the warning costs the sound nothing.
-class AudioOutput final : public OplSink, public AudioControl {
+class AudioOutput final : public LiveSound {
 public:
     // Nothing, with a one-line reason in warning, when the host has no audio device.
     // The writes' times are on clock, which must outlive the output.
@@ -33,20 +32,20 @@ public:
     void setVolumePercent(int percent) override;
     int volumePercent() const;
     // The command line's capture (--wav): what is played from now on, as a WAV file.
-    bool startWavCapture(const std::string& path, std::string& error);
+    bool startWavCapture(const std::string& path, std::string& error) override;
     bool capturingWav() const;
     // Ends it and says whether the file was written completely.
-    bool finishWavCapture(std::string& error);
+    bool finishWavCapture(std::string& error) override;
     bool startSoundRecording(const std::string& path, std::string& error) override;
     bool stopSoundRecording(std::string& error) override;
     bool soundRecording() const override;
 
     // Waits, at most maxWaitMs, until every write made so far has been played.
-    void drain(int maxWaitMs);
+    void drain(int maxWaitMs) override;
 
     // From write to sound, not counting the device's own buffer.
     double latencyMs() const;
-    std::uint64_t droppedWrites() const;
+    std::uint64_t droppedWrites() const override;
     std::uint64_t lateWrites() const;
     // Blocks the device has asked for: none while it is held still before the first write.
     std::uint64_t blocksAskedFor() const;

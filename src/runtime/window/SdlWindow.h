@@ -7,7 +7,7 @@
 #include <string>
 
 #include "runtime/window/DisplayQueue.h"
-#include "runtime/window/WindowOptions.h"
+#include "runtime/realtime/WindowOptions.h"
 #include "runtime/window/WindowPresenter.h"
 
 namespace rt {

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "runtime/realtime/MonotonicClock.h"
+#include "runtime/window/AudioOutput.h"
 #include "runtime/window/KeyMap.h"
 #include "runtime/window/LostDisplay.h"
 #include "runtime/window/SdlWindow.h"
@@ -27,9 +28,15 @@ WindowBackend::WindowBackend(std::unique_ptr<SdlWindow> window)
 
 WindowBackend::~WindowBackend() = default;
 
-WindowState WindowBackend::windowState() const { return window_->state(); }
+std::unique_ptr<LiveSound> WindowBackend::openSound(std::string& warning) { return AudioOutput::open(show_->clock(), warning); }
 
-void WindowBackend::ending(int exitCode) { exitOnLostDisplay(exitCode); }
+std::optional<WindowState> WindowBackend::state() const { return window_->state(); }
+
+void WindowBackend::ending(const pc::Pc&, int exitCode) { exitOnLostDisplay(exitCode); }
+
+std::unique_ptr<LiveHost> openWindow(const WindowOptions& options, std::string& error) {
+    return WindowBackend::open(options, error);
+}
 
 std::uint64_t WindowBackend::monoUs() const { return monotonicUs(); }
 

@@ -11,7 +11,7 @@
 #include "runtime/display/VgaOutput.h"
 #include "runtime/pc/Pc.h"
 #include "runtime/realtime/LiveScreen.h"
-#include "runtime/window/WindowOptions.h"
+#include "runtime/realtime/WindowOptions.h"
 
 namespace rt {
 

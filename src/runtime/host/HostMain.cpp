@@ -19,7 +19,6 @@
 #include "runtime/host/Options.h"
 #include "runtime/host/Rehearsal.h"
 #include "runtime/host/ReplayBackend.h"
-#include "runtime/host/Settings.h"
 #include "runtime/host/SoundOutputs.h"
 #include "runtime/host/StopSignals.h"
 #include "runtime/host/WindowCommands.h"
@@ -221,7 +220,7 @@ void Run::keepSettings() const {
     if (!state) return;
     const bool muted = commands_ != nullptr ? commands_->muted() : options_.mute;
     std::string message;
-    if (!saveSettings(settingsPath_, settingsAtEnd(options_, *state, muted), message)) {
+    if (!platform_.settings->keep(settingsPath_, options_, *state, muted, message)) {
         report("warning", "the settings were not kept: " + message);
     }
 }
@@ -342,10 +341,10 @@ int runHost(int argc, const char* const* argv, ShowProgram show, const Platform&
     if (options.start) {
         if (const auto code = planStart(options, show)) return *code;
     }
-    const std::string settingsFile = platform.keepsSettings && usesSettings(options) ? settingsPath() : std::string();
+    const std::string settingsFile = platform.settings != nullptr ? platform.settings->path(options) : std::string();
     if (!settingsFile.empty()) {
         std::string warning;
-        applySettings(loadSettings(settingsFile, warning), options);
+        platform.settings->load(settingsFile, options, warning);
         if (!warning.empty()) report("", warning);
     }
     installStopSignals();

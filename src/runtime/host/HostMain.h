@@ -11,14 +11,25 @@ struct Options;
 // The show's program, run once on the machine the host has set up.
 using ShowProgram = void (*)();
 
+// The window's settings kept from one run to the next (Settings.h).
+struct RememberedSettings {
+    // Where they are kept for the run the options ask for; empty: not at all (headless, --no-config).
+    std::string (*path)(const Options& options);
+    // Reads them into the options, the command line winning; a damaged file is a warning.
+    void (*load)(const std::string& path, Options& options, std::string& warning);
+    // Keeps what the user had at the end; false with a message when the file could not be written.
+    bool (*keep)(const std::string& path, const Options& options, const rt::WindowState& state, bool muted,
+                 std::string& error);
+};
+
 // What the program runs on besides the headless clock.
 struct Platform {
     // Opens the live host (a window, a page); nothing: this program runs only headless.
     rt::LiveHostOpener openLive = nullptr;
     // Why there is no live host, when there is none.
     const char* noLive = "this program has no window: it runs only headless";
-    // Whether the window's settings are read at the start and kept at the end.
-    bool keepsSettings = true;
+    // The window's settings, read at the start and kept at the end; nothing: none are kept.
+    const RememberedSettings* settings = nullptr;
     // What the platform cannot do of what the options ask: the reason, or empty.
     std::string (*refuses)(const Options& options) = nullptr;
     // The run is over with this exit code; message: what ended it before it began (a usage error).

@@ -271,4 +271,21 @@ Settings settingsAtEnd(const Options& options, const rt::WindowState& window, bo
     return settings;
 }
 
+namespace {
+
+std::string rememberedPath(const Options& options) { return usesSettings(options) ? settingsPath() : std::string(); }
+
+void loadRemembered(const std::string& path, Options& options, std::string& warning) {
+    applySettings(loadSettings(path, warning), options);
+}
+
+bool keepRemembered(const std::string& path, const Options& options, const rt::WindowState& state, bool muted,
+                    std::string& error) {
+    return saveSettings(path, settingsAtEnd(options, state, muted), error);
+}
+
+}  // namespace
+
+const RememberedSettings kRememberedSettings{rememberedPath, loadRemembered, keepRemembered};
+
 }  // namespace host

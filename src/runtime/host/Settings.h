@@ -4,6 +4,7 @@
 #include <string>
 
 #include "runtime/display/ScalingMode.h"
+#include "runtime/host/HostMain.h"
 #include "runtime/realtime/WindowOptions.h"
 
 namespace host {
@@ -45,5 +46,8 @@ bool saveSettings(const std::string& path, const Settings& settings, std::string
 void applySettings(const Settings& settings, Options& options);
 // What the user had at the end of the run, within the ranges the file accepts.
 Settings settingsAtEnd(const Options& options, const rt::WindowState& window, bool muted);
+
+// All of it, as the host program reads and keeps the settings of a run in the window.
+extern const RememberedSettings kRememberedSettings;
 
 }  // namespace host

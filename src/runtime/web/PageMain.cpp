@@ -54,7 +54,6 @@ int pageMain(ShowProgram show) {
     for (const std::string& arg : args) argv.push_back(arg.c_str());
     host::Platform platform;
     platform.openLive = rt::openPage;
-    platform.keepsSettings = false;
     platform.refuses = refused;
     platform.ended = ended;
     return host::hostMain(static_cast<int>(argv.size()), argv.data(), show, platform);

@@ -4,6 +4,7 @@
 # include that reaches up or sideways does not compile. scripts/include_edges.sh checks each
 # folder's own includes against the same list.
 file(STRINGS ${PROJECT_SOURCE_DIR}/README.md loader_readme_lines)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/README.md)
 set(loader_in_list FALSE)
 set(LOADER_LAYER_FOLDERS "")
 foreach(line IN LISTS loader_readme_lines)

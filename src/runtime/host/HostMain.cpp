@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "runtime/capture/OplTap.h"
 #include "runtime/capture/OutputFile.h"
@@ -23,6 +24,7 @@
 #include "runtime/host/SoundOutputs.h"
 #include "runtime/host/StopSignals.h"
 #include "runtime/host/WindowCommands.h"
+#include "runtime/platform/Console.h"
 #include "runtime/window/AudioOutput.h"
 #include "runtime/window/WindowBackend.h"
 
@@ -319,8 +321,11 @@ int runOnce(const Options& options, const std::string& settingsFile, ShowProgram
 int hostMain(int argc, const char* const* argv, ShowProgram show) {
     openClosedStandardDescriptors();
     treatFileSizeLimitAsFullDisk();
+    const std::vector<std::string> arguments = platform::utf8Arguments(argc, argv);
+    std::vector<const char*> words;
+    for (const auto& argument : arguments) words.push_back(argument.c_str());
     Options options;
-    if (const auto code = parseCommandLine(argc, argv, options)) return *code;
+    if (const auto code = parseCommandLine(static_cast<int>(words.size()), words.data(), options)) return *code;
     if (const auto code = checkOutputs(options)) return *code;
     // The rehearsal and the run must see the same time of day.
     if (!options.clockCentiseconds && (options.start || options.listScenes)) {

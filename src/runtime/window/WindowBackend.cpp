@@ -1,12 +1,11 @@
 #include "runtime/window/WindowBackend.h"
 
-#include <sys/prctl.h>
-
 #include <algorithm>
 #include <ctime>
 
 #include "runtime/dos/ProgramExit.h"
 #include "runtime/dos/StopRequest.h"
+#include "runtime/platform/Timers.h"
 #include "runtime/window/FramePacing.h"
 #include "runtime/window/LostDisplay.h"
 #include "runtime/window/MonotonicClock.h"
@@ -39,8 +38,8 @@ void sleepUntilUs(std::uint64_t wakeUs) {
 std::unique_ptr<WindowBackend> WindowBackend::open(const WindowOptions& options, std::string& error) {
     auto window = SdlWindow::open(options, error);
     if (!window) return nullptr;
-    // Sleeps end when asked, not up to 50 us later: Delays stay on time.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // Sleeps end when asked, not a timer tick later: Delays stay on time.
+    platform::preciseSleeps();
     return std::unique_ptr<WindowBackend>(new WindowBackend(std::move(window)));
 }
 

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# The show as a Windows program, cross-built with Debian's MinGW-w64 into build-windows/loader.exe
+# (one static console program) and tested under Debian's Wine. Installs what it needs from Debian
+# first; the libraries the native build takes from the system are built from Debian's source
+# packages, fetched with apt-get source into debian-src/ (scripts/debian-source.sh). SDL2 is built
+# once into build-windows/deps/, so later runs only build the program.
+# Usage: windows.sh [build|test|package]
+#   build    (default) build-windows/loader.exe
+#   test     build, then the test suite against loader.exe under Wine, and the window on Xvfb
+#   package  build, then build-windows/loader-VERSION-windows-x86_64.zip
+# JOBS: parallel compile jobs (default: the processor count).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+what=${1:-build}
+root=$PWD
+out=$root/build-windows
+deps=$out/deps
+jobs=${JOBS:-$(nproc)}
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo=sudo
+# Wine's own state stays with the build, and says nothing of its own.
+export WINEPREFIX=$out/wine
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wine64=/usr/lib/wine/wine64
+
+install_packages() {
+  local packages=(g++-mingw-w64-x86-64-posix mingw-w64 wine wine64 cmake ninja-build dpkg-dev console-data
+    libcli11-dev libtomlplusplus-dev python3)
+  [ "$what" != test ] || packages+=(xvfb xdotool libgtest-dev)
+  [ "$what" != package ] || packages+=(zip)
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+  $sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# A Wine prefix is made once; its first start takes seconds, every later one a fraction.
+wine_prefix() {
+  [ -e "$WINEPREFIX/system.reg" ] && return 0
+  mkdir -p "$WINEPREFIX"
+  "$wine64" wineboot --init >/dev/null 2>&1 || true
+  /usr/lib/wine/wineserver -w || true
+}
+
+# SDL2 from Debian's source, static, into $deps: kept across runs, rebuilt when the source changes.
+build_sdl2() {
+  local source
+  source=$(ls -d "$root"/debian-src/libsdl2-*/ | head -n 1)
+  local stamp=$deps/sdl2.$(basename "$source").built
+  [ -e "$stamp" ] && return 0
+  local start=$SECONDS
+  rm -rf "$deps/sdl2-build"
+  cmake -S "$source" -B "$deps/sdl2-build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW.cmake" -DCMAKE_INSTALL_PREFIX="$deps" \
+    -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >"$deps/sdl2-configure.log" 2>&1 ||
+    { cat "$deps/sdl2-configure.log" >&2; exit 1; }
+  cmake --build "$deps/sdl2-build" -j"$jobs" >"$deps/sdl2-build.log" 2>&1 ||
+    { tail -n 40 "$deps/sdl2-build.log" >&2; exit 1; }
+  cmake --install "$deps/sdl2-build" >/dev/null
+  rm -rf "$deps/sdl2-build"
+  touch "$stamp"
+  echo "windows.sh: built SDL2 in $((SECONDS - start)) s"
+}
+
+build_windows() {
+  install_packages
+  bash scripts/debian-source.sh "$root/debian-src" adplug libdeflate zlib libpng1.6 libsdl2
+  mkdir -p "$deps"
+  wine_prefix
+  build_sdl2
+  local start=$SECONDS
+  local tests=OFF
+  [ "$what" != test ] || tests=ON
+  cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW.cmake" -DSDL2_DIR="$deps/lib/cmake/SDL2" \
+    -DLOADER_TESTS=$tests -DLOADER_BENCH=OFF -DLOADER_DEBIAN_SOURCES="$root/debian-src" >"$out/configure.log" ||
+    { cat "$out/configure.log" >&2; exit 1; }
+  cmake --build "$out" -j"$jobs"
+  echo "windows.sh: built $out/loader.exe ($(stat -c %s "$out/loader.exe") bytes) in $((SECONDS - start)) s"
+}
+
+case "$what" in
+  build) build_windows ;;
+  *) echo "usage: windows.sh [build|test|package]" >&2; exit 2 ;;
+esac

@@ -27,7 +27,7 @@ wine64=/usr/lib/wine/wine64
 install_packages() {
   local packages=(g++-mingw-w64-x86-64-posix mingw-w64 wine wine64 cmake ninja-build dpkg-dev console-data
     libcli11-dev libtomlplusplus-dev python3)
-  [ "$what" != test ] || packages+=(xvfb xdotool libgtest-dev)
+  [ "$what" != test ] || packages+=(xvfb xdotool imagemagick)
   [ "$what" != package ] || packages+=(zip)
   local missing=()
   for p in "${packages[@]}"; do
@@ -75,18 +75,56 @@ build_windows() {
   wine_prefix
   build_sdl2
   local start=$SECONDS
-  local tests=OFF
-  [ "$what" != test ] || tests=ON
   cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
     -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW.cmake" -DSDL2_DIR="$deps/lib/cmake/SDL2" \
-    -DLOADER_TESTS=$tests -DLOADER_BENCH=OFF -DLOADER_DEBIAN_SOURCES="$root/debian-src" >"$out/configure.log" ||
+    -DLOADER_TESTS=OFF -DLOADER_BENCH=OFF -DLOADER_DEBIAN_SOURCES="$root/debian-src" >"$out/configure.log" ||
     { cat "$out/configure.log" >&2; exit 1; }
   cmake --build "$out" -j"$jobs"
   echo "windows.sh: built $out/loader.exe ($(stat -c %s "$out/loader.exe") bytes) in $((SECONDS - start)) s"
 }
 
+# The native build's test program, which drives loader.exe under Wine (LOADER_PROGRAM, LOADER_EMULATOR).
+native_tests() {
+  local dir=${LOADER_NATIVE_BUILD:-$root/build}
+  if [ ! -x "$dir/tests/loader_tests" ]; then
+    bash scripts/deps.sh test >&2
+    cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+      -DLOADER_TESTS=ON >/dev/null
+    cmake --build "$dir" -j"$jobs" --target loader loader_tests >&2
+  fi
+  echo "$dir"
+}
+
+# The test suites that run the program (every file that calls runLoader or loaderCommand), less the
+# cases that cannot hold on Windows, each listed with its reason in tests/windows/not_on_windows.txt.
+test_windows() {
+  local native start=$SECONDS
+  native=$(native_tests)
+  local suites excluded
+  suites=$(grep -l 'runLoader\|loaderCommand' tests/*.cpp | xargs grep -ohE '^TEST(_P|_F)?\(\w+' |
+    sed -E 's/.*\(//' | sort -u | paste -sd '|')
+  excluded=$(grep -v '^#' tests/windows/not_on_windows.txt | cut -f1 | paste -sd '|')
+  cat > "$out/loader-wine" <<SCRIPT
+#!/bin/sh
+# loader.exe under Wine, with the command line of the native program.
+WINEPREFIX=\${WINEPREFIX:-$WINEPREFIX} WINEDEBUG=-all exec $wine64 "$out/loader.exe" "\$@"
+SCRIPT
+  chmod +x "$out/loader-wine"
+  LOADER_PROGRAM="$out/loader.exe" LOADER_EMULATOR="$wine64" \
+    ctest --test-dir "$native" -j"$jobs" --output-on-failure -R "(^|/)($suites)\\." -E "$excluded"
+  # Wine's desktop keeps the display it started on: the window test starts its own server.
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  bash tests/windows/window_under_wine.sh "$out/loader-wine"
+  /usr/lib/wine/wineserver -k 2>/dev/null || true
+  echo "windows.sh: the tests under Wine took $((SECONDS - start)) s"
+}
+
 case "$what" in
   build) build_windows ;;
+  test)
+    build_windows
+    test_windows
+    ;;
   *) echo "usage: windows.sh [build|test|package]" >&2; exit 2 ;;
 esac

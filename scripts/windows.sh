@@ -4,10 +4,11 @@
 # first; the libraries the native build takes from the system are built from Debian's source
 # packages, fetched with apt-get source into debian-src/ (scripts/debian-source.sh). SDL2 is built
 # once into build-windows/deps/, so later runs only build the program.
-# Usage: windows.sh [build|test|package]
+# Usage: windows.sh [build|test|package|bench]
 #   build    (default) build-windows/loader.exe
 #   test     build, then the test suite against loader.exe under Wine, and the window on Xvfb
-#   package  build, then build-windows/loader-VERSION-windows-x86_64.zip
+#   package  build, then build-windows/loader-VERSION-windows-x86_64.zip, played once unpacked
+#   bench    build, then bench/windows/measure.sh: the program's size, and its speed under Wine
 # JOBS: parallel compile jobs (default: the processor count).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -76,7 +77,7 @@ build_windows() {
   build_sdl2
   local start=$SECONDS
   cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
-    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON "-DCMAKE_EXE_LINKER_FLAGS=-static -s" \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/MinGW.cmake" -DSDL2_DIR="$deps/lib/cmake/SDL2" \
     -DLOADER_TESTS=OFF -DLOADER_BENCH=OFF -DLOADER_DEBIAN_SOURCES="$root/debian-src" >"$out/configure.log" ||
     { cat "$out/configure.log" >&2; exit 1; }
@@ -116,8 +117,49 @@ SCRIPT
   # Wine's desktop keeps the display it started on: the window test starts its own server.
   /usr/lib/wine/wineserver -k 2>/dev/null || true
   bash tests/windows/window_under_wine.sh "$out/loader-wine"
+  # Delays on time in the window: one picture a frame that changed, as on Linux.
+  bash tests/window/frame_pacing.sh "$out/loader-wine"
   /usr/lib/wine/wineserver -k 2>/dev/null || true
   echo "windows.sh: the tests under Wine took $((SECONDS - start)) s"
+}
+
+# The zip: loader.exe, the licences of everything built into it, and how to run it. It is checked
+# as a user gets it: unpacked into a fresh folder and played, headless, in a fresh Wine prefix.
+package_windows() {
+  local version name stage zip
+  version=$(sed -n 's/^project(loader VERSION \([^ ]*\) .*/\1/p' CMakeLists.txt)
+  name=loader-$version-windows-x86_64
+  stage=$out/package/$name
+  zip=$out/$name.zip
+  rm -rf "$out/package" "$zip"
+  mkdir -p "$stage/licences"
+  cp "$out/loader.exe" "$stage/"
+  sed "s/@VERSION@/$version/" packaging/windows/README.txt >"$stage/README.txt"
+  cp packaging/copyright "$stage/licences/loader.txt"
+  cp /usr/share/common-licenses/GPL-2 "$stage/licences/GPL-2.txt"
+  cp /usr/share/common-licenses/LGPL-2.1 "$stage/licences/LGPL-2.1.txt"
+  local source
+  for source in libsdl2:SDL2 libpng1.6:libpng zlib:zlib libdeflate:libdeflate adplug:adplug-nukedopl; do
+    cp "$(ls -d "$root/debian-src/${source%%:*}"-*/ | head -n 1)debian/copyright" "$stage/licences/${source#*:}.txt"
+  done
+  cp /usr/share/doc/libcli11-dev/copyright "$stage/licences/CLI11.txt"
+  cp /usr/share/doc/libtomlplusplus-dev/copyright "$stage/licences/tomlplusplus.txt"
+  cp /usr/share/doc/mingw-w64-common/copyright "$stage/licences/mingw-w64-runtime.txt"
+  cp /usr/share/doc/gcc-mingw-w64-base/copyright "$stage/licences/gcc-runtime.txt"
+  (cd "$out/package" && TZ=UTC zip -qrX9 "$zip" "$name")
+  local check
+  check=$(mktemp -d /tmp/loader-windows-zip-XXXXXX)
+  (
+    trap 'WINEPREFIX="$check/prefix" /usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$check"' EXIT
+    cd "$check"
+    unzip -q "$zip"
+    WINEPREFIX="$check/prefix" "$wine64" wineboot --init >/dev/null 2>&1 || true
+    WINEPREFIX="$check/prefix" "$wine64" "$name/loader.exe" --headless --keys 0:enter,33000:space,40000:a \
+      --clock 12:34:56.78 --max-ms 45000 --trace show.trace --wav show.wav
+    gzip -dc "$root/tests/golden/whole_show.trace.gz" | cmp -s - show.trace ||
+      { echo "windows.sh: the unpacked program's trace is not the golden one" >&2; exit 1; }
+  )
+  echo "windows.sh: $zip ($(stat -c %s "$zip") bytes) plays the show in a fresh Wine prefix"
 }
 
 case "$what" in
@@ -126,5 +168,13 @@ case "$what" in
     build_windows
     test_windows
     ;;
-  *) echo "usage: windows.sh [build|test|package]" >&2; exit 2 ;;
+  package)
+    build_windows
+    package_windows
+    ;;
+  bench)
+    build_windows
+    LOADER="${LOADER:-$root/build/loader}" bash bench/windows/measure.sh
+    ;;
+  *) echo "usage: windows.sh [build|test|package|bench]" >&2; exit 2 ;;
 esac

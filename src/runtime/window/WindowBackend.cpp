@@ -1,7 +1,6 @@
 #include "runtime/window/WindowBackend.h"
 
 #include <algorithm>
-#include <ctime>
 
 #include "runtime/dos/ProgramExit.h"
 #include "runtime/dos/StopRequest.h"
@@ -25,13 +24,8 @@ constexpr std::uint64_t kPresentMarginUs = 150;
 // Waiting for a key, the window looks at the stop signals at least this often.
 constexpr std::uint64_t kLongestQuietWaitUs = 250'000;
 
-void sleepUntilUs(std::uint64_t wakeUs) {
-    timespec at{};
-    at.tv_sec = static_cast<time_t>(wakeUs / 1'000'000);
-    at.tv_nsec = static_cast<long>(wakeUs % 1'000'000 * 1000);
-    // A signal ends the sleep early; the caller looks at the time and the stop flag again.
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
-}
+// A signal may end the sleep early; the caller looks at the time and the stop flag again.
+void sleepUntilUs(std::uint64_t wakeUs) { platform::sleepUntil(wakeUs); }
 
 }  // namespace
 

@@ -135,8 +135,8 @@ package_windows() {
   mkdir -p "$stage/licences"
   cp "$out/loader.exe" "$stage/"
   sed "s/@VERSION@/$version/" packaging/windows/README.txt >"$stage/README.txt"
-  cp packaging/copyright "$stage/licences/loader.txt"
-  cp /usr/share/common-licenses/GPL-2 "$stage/licences/GPL-2.txt"
+  cp debian/copyright "$stage/licences/loader.txt"
+  cp COPYING "$stage/licences/GPL-2.txt"
   cp /usr/share/common-licenses/LGPL-2.1 "$stage/licences/LGPL-2.1.txt"
   local source
   for source in libsdl2:SDL2 libpng1.6:libpng zlib:zlib libdeflate:libdeflate adplug:adplug-nukedopl; do

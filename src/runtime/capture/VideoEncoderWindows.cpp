@@ -1,25 +1,9 @@
 #include "runtime/capture/VideoEncoder.h"
 
-#include <cstring>
-
 namespace host {
-namespace {
-
-bool endsWith(const std::string& text, const char* suffix) {
-    const std::size_t n = std::strlen(suffix);
-    return text.size() >= n && text.compare(text.size() - n, n, suffix) == 0;
-}
-
-}  // namespace
 
 // The Windows program has no way yet to give ffmpeg the picture and the sound through pipes of
 // their own: --record and Ctrl+F7 say so before anything runs.
-const char* VideoEncoder::containerFor(const std::string& path) {
-    if (endsWith(path, ".mp4")) return "mp4";
-    if (endsWith(path, ".mkv")) return "matroska";
-    return nullptr;
-}
-
 bool VideoEncoder::findFfmpeg(std::string&, std::string& error) {
     error = "recording video is not available in the Windows program";
     return false;

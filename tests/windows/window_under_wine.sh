@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
-# The Windows program's window under Wine on Xvfb: it opens and shows the warning, Escape there
-# ends the run with 0, and Ctrl+F9 ends it with 255. Usage: window_under_wine.sh LOADER (a
-# program that runs loader.exe with the native command line, as build-windows/loader-wine does).
+# The Windows program's window under Wine on Xvfb: it opens and shows the warning; Escape there
+# ends the run with 0 and leaves the window's settings under %APPDATA%; Ctrl+F9 ends it with 255.
+# Usage: window_under_wine.sh LOADER (a program that runs loader.exe with the native command line,
+# as build-windows/loader-wine does).
 source "$(dirname "$0")/../window/lib.sh" "$1"
 start_display
 # The warning as the headless run shows it, and the same through the window.
 "$LOADER" --headless --keys 1000:esc --snap 500:"$WORK/headless.png" 2>/dev/null
 [ -f "$WORK/headless.png" ] || fail "the headless run wrote no snapshot"
 
+# Wine sets %APPDATA% itself, to the user's folder in its prefix.
+settings="${WINEPREFIX:?}/drive_c/users/$(id -un)/AppData/Roaming/loader/settings.toml"
+rm -f "$settings"
 start_loader --keys 60000:esc
 id=$(window_id)
 wait_for_picture "$id" "$WORK/headless.png"
@@ -15,6 +19,10 @@ xdotool windowfocus --sync "$id"
 xdotool key Escape
 wait_loader
 [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE after Escape at the warning"
+[ -f "$settings" ] || fail "no settings in %APPDATA%\\loader"
+grep -q '^\[window\]' "$settings" || fail "the settings file has no [window] table"
+[ ! -e "$XDG_CONFIG_HOME/loader" ] || fail "the Windows program wrote its settings under XDG_CONFIG_HOME"
+rm -f "$settings"
 
 start_loader --keys 60000:esc
 id=$(window_id)

@@ -11,7 +11,7 @@ bool VideoEncoder::findFfmpeg(std::string&, std::string& error) {
 
 VideoEncoder::~VideoEncoder() = default;
 
-bool VideoEncoder::start(const std::string&, int, std::string& error) { return findFfmpeg(program_, error); }
+bool VideoEncoder::start(const std::string&, int, std::string& error, Pacing) { return findFfmpeg(program_, error); }
 
 void VideoEncoder::addFrame(std::shared_ptr<const pc::Image>, std::vector<std::int16_t>) {}
 

@@ -1,9 +1,11 @@
-// Output files as every system must write them, whatever its own file calls do: a second run
-// replaces the first's files, two existing files stay two outputs, standard output takes the bytes
-// as they are (no CR LF), and a name outside ASCII is the name the file gets.
+// Output files as every system must write them, whatever its own file calls do: a long path in the
+// system's own spelling, a second run replaces the first's files, two existing files stay two
+// outputs, standard output takes the bytes as they are (no CR LF), and a name outside ASCII is
+// the name the file gets.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -31,6 +33,32 @@ std::string plainTrace() {
     const RunResult run = runLoader(shortRunWith({"--trace", dir.path("t.trace")}));
     EXPECT_EQ(run.exitCode, 124) << run.err;
     return readFile(dir.path("t.trace"));
+}
+
+// The path as the program's own system spells it: run by an emulator (LOADER_EMULATOR, Wine), the
+// Windows path of drive Z:, which Wine maps to /, with backslashes.
+std::string systemSpelling(const std::string& path) {
+    const char* emulator = std::getenv("LOADER_EMULATOR");
+    if (emulator == nullptr || *emulator == '\0') return path;
+    std::string windows = "Z:" + path;
+    std::replace(windows.begin(), windows.end(), '/', '\\');
+    return windows;
+}
+
+TEST(OutputsByName, ALongPathInTheSystemsOwnSpellingIsWrittenWhereItSays) {
+    TempDir dir;
+    // Past Windows' 260 characters of MAX_PATH.
+    std::string folder = dir.dir();
+    for (const char part : {'a', 'b', 'c'}) {
+        folder += "/" + std::string(100, part);
+        std::filesystem::create_directory(folder);
+    }
+    const RunResult run =
+        runLoader(shortRunWith({"--trace", systemSpelling(folder + "/t.trace"), "--wav", systemSpelling(folder + "/a.wav")}));
+    ASSERT_EQ(run.exitCode, 124) << run.err;
+    EXPECT_EQ(readFile(folder + "/t.trace"), plainTrace());
+    EXPECT_TRUE(sizeOf(folder + "/a.wav").has_value());
+    EXPECT_EQ(hiddenFiles(folder), std::vector<std::string>{});
 }
 
 TEST(OutputsByName, ASecondRunReplacesTheFilesOfTheFirst) {

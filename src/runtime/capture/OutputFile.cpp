@@ -44,7 +44,7 @@ constexpr std::size_t kLongestName = 255;
 
 std::string temporaryBeside(const std::string& target) {
     static std::atomic<unsigned> shortened{0};
-    const auto slash = target.rfind('/');
+    const auto slash = platform::lastSeparator(target);
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string suffix = ".part" + std::to_string(platform::processId());

@@ -31,6 +31,9 @@ FileStatus statusOf(const std::string& path);
 inline constexpr const char* kStandardOutputName = "/dev/stdout";
 inline constexpr const char* kNullDeviceName = "/dev/null";
 
+// Where the last folder separator of path is ('/', and on Windows '\' and a drive's ':' too), or npos.
+std::size_t lastSeparator(const std::string& path);
+
 std::FILE* openFile(const std::string& path, const char* mode);
 // Makes an empty file where there is none: made, or there already, or failed (lastError() says why).
 enum class NewFile { made, exists, failed };

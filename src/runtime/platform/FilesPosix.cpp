@@ -24,6 +24,8 @@ FileStatus statusOf(const std::string& path) {
     return status;
 }
 
+std::size_t lastSeparator(const std::string& path) { return path.rfind('/'); }
+
 std::FILE* openFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
 
 NewFile createNewFile(const std::string& path) {

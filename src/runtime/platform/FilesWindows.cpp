@@ -78,6 +78,8 @@ FileStatus statusOf(const std::string& path) {
     return status;
 }
 
+std::size_t lastSeparator(const std::string& path) { return path.find_last_of("/\\:"); }
+
 std::FILE* openFile(const std::string& path, const char* mode) {
     if (isStandardOutput(path)) {
         std::fflush(stdout);

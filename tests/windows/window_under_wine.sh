@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Windows program's window under Wine on Xvfb: it opens and shows the warning; Escape there
-# ends the run with 0 and leaves the window's settings under %APPDATA%; Ctrl+F9 ends it with 255.
+# The Windows program's window under Wine on Xvfb: it opens and shows the warning; Ctrl+F5 writes
+# the next numbered picture into capture/; Escape ends the run with 0 and leaves the window's
+# settings under %APPDATA%; Ctrl+F9 ends it with 255.
 # Usage: window_under_wine.sh LOADER (a program that runs loader.exe with the native command line,
 # as build-windows/loader-wine does).
 source "$(dirname "$0")/../window/lib.sh" "$1"
@@ -12,10 +13,16 @@ start_display
 # Wine sets %APPDATA% itself, to the user's folder in its prefix.
 settings="${WINEPREFIX:?}/drive_c/users/$(id -un)/AppData/Roaming/loader/settings.toml"
 rm -f "$settings"
+mkdir -p "$WORK/capture"
+touch "$WORK/capture/image0003.png" "$WORK/capture/音楽.png"
 start_loader --keys 60000:esc
 id=$(window_id)
 wait_for_picture "$id" "$WORK/headless.png"
 xdotool windowfocus --sync "$id"
+# Ctrl+F5 numbers its picture past those in capture/, whatever else the folder holds.
+xdotool key ctrl+F5
+for _ in $(seq 60); do [ -f "$WORK/capture/image0004-raw.png" ] && break; sleep 0.05; done
+[ -f "$WORK/capture/image0004.png" ] || fail "Ctrl+F5 wrote no capture/image0004.png: $(ls "$WORK/capture")"
 xdotool key Escape
 wait_loader
 [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE after Escape at the warning"

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <sstream>
 
 #include "runtime/capture/OutputFile.h"
 #include "runtime/host/Options.h"
+#include "runtime/platform/Files.h"
 #include "runtime/platform/Folders.h"
 
 namespace host {
@@ -173,11 +173,10 @@ Settings loadSettings(const std::string& path, std::string& warning) {
 }
 
 bool saveSettings(const std::string& path, const Settings& settings, std::string& error) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code failure;
-    if (!folder.empty()) std::filesystem::create_directories(folder, failure);
-    if (failure) {
-        error = "cannot make the folder " + shownName(folder.string()) + ": " + failure.message();
+    const std::size_t slash = platform::lastSeparator(path);
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    if (std::string why; !folder.empty() && !platform::makeFolders(folder, why)) {
+        error = "cannot make the folder " + shownName(folder) + ": " + why;
         return false;
     }
     OutputFile file;

@@ -15,6 +15,8 @@ bool VideoEncoder::start(const std::string&, int, std::string& error, Pacing) { 
 
 void VideoEncoder::addFrame(std::shared_ptr<const pc::Image>, std::vector<std::int16_t>) {}
 
+void VideoEncoder::setChapters(std::vector<VideoChapter>) {}
+
 void VideoEncoder::close() {}
 
 bool VideoEncoder::wait(std::string& error) {

@@ -1,81 +1,11 @@
 # The build with emscripten: the headless program for node and the page. The libraries the
-# native build takes from the system are compiled here from Debian's source packages, which
-# scripts/web.sh fetches into LOADER_DEBIAN_SOURCES; the page has no window layer of SDL.
-set(LOADER_DEBIAN_SOURCES "" CACHE PATH "Where scripts/web.sh unpacked Debian's source packages")
-foreach(package zlib libpng libdeflate adplug)
-  file(GLOB found LIST_DIRECTORIES true "${LOADER_DEBIAN_SOURCES}/${package}*")
-  list(FILTER found EXCLUDE REGEX "[.](dsc|xz|gz|bz2)$")
-  if(NOT found)
-    message(FATAL_ERROR "No ${package} source in '${LOADER_DEBIAN_SOURCES}': build the web targets with scripts/web.sh")
-  endif()
-  list(GET found 0 source)
-  string(TOUPPER ${package} name)
-  set(${name}_SOURCE ${source})
-endforeach()
-
+# native build takes from the system are compiled from Debian's source packages
+# (cmake/SourceLibraries.cmake); the page has no window layer of SDL.
 # The program's C++ throws to end the show (ProgramExit) and catches it.
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)
 
-# Third-party C code is built as its packages build it, without our warnings.
-function(loader_third_party name)
-  add_library(${name} STATIC ${ARGN})
-  target_compile_options(${name} PRIVATE -w)
-endfunction()
-
-set(zlib_names adler32 compress crc32 deflate gzclose gzlib gzread gzwrite inffast inflate inftrees trees uncompr zutil)
-list(TRANSFORM zlib_names PREPEND ${ZLIB_SOURCE}/)
-list(TRANSFORM zlib_names APPEND .c)
-loader_third_party(web_zlib ${zlib_names})
-target_include_directories(web_zlib SYSTEM PUBLIC ${ZLIB_SOURCE})
-# As its configure script finds them on a POSIX system; its users see the same z_off_t.
-target_compile_definitions(web_zlib PUBLIC HAVE_UNISTD_H HAVE_STDARG_H)
-add_library(ZLIB::ZLIB ALIAS web_zlib)
-
-set(png_names png pngerror pngget pngmem pngpread pngread pngrio pngrtran pngrutil pngset pngtrans pngwio pngwrite
-    pngwtran pngwutil)
-list(TRANSFORM png_names PREPEND ${LIBPNG_SOURCE}/)
-list(TRANSFORM png_names APPEND .c)
-configure_file(${LIBPNG_SOURCE}/scripts/pnglibconf.h.prebuilt ${CMAKE_BINARY_DIR}/web-include/pnglibconf.h COPYONLY)
-loader_third_party(web_png ${png_names})
-target_include_directories(web_png SYSTEM PUBLIC ${LIBPNG_SOURCE} ${CMAKE_BINARY_DIR}/web-include)
-target_link_libraries(web_png PUBLIC web_zlib)
-add_library(PNG::PNG ALIAS web_png)
-
-file(GLOB deflate_sources ${LIBDEFLATE_SOURCE}/lib/*.c)
-loader_third_party(web_deflate ${deflate_sources})
-target_include_directories(web_deflate SYSTEM PUBLIC ${LIBDEFLATE_SOURCE})
-add_library(PkgConfig::LIBDEFLATE ALIAS web_deflate)
-
-# The Nuked OPL3 core of adplug, found as <adplug/nukedopl.h> as the installed package has it.
-configure_file(${ADPLUG_SOURCE}/src/nukedopl.h ${CMAKE_BINARY_DIR}/web-include/adplug/nukedopl.h COPYONLY)
-# OplRest.c includes nukedopl.c, seen as a system header: without our warnings.
-add_library(web_nukedopl STATIC ${PROJECT_SOURCE_DIR}/src/runtime/sound/core/OplRest.c)
-target_include_directories(web_nukedopl SYSTEM PRIVATE ${ADPLUG_SOURCE}/src)
-target_include_directories(web_nukedopl SYSTEM PUBLIC ${CMAKE_BINARY_DIR}/web-include)
-add_library(loader_opl_core ALIAS web_nukedopl)
-
-# CLI11 is headers only: Debian's libcli11-dev, seen without the rest of the host's headers.
-set(CLI11_HEADERS /usr/include/CLI CACHE PATH "CLI11's headers (Debian's libcli11-dev)")
-if(NOT EXISTS ${CLI11_HEADERS}/CLI.hpp)
-  message(FATAL_ERROR "${CLI11_HEADERS}/CLI.hpp is missing: install Debian's libcli11-dev")
-endif()
-file(COPY ${CLI11_HEADERS}/ DESTINATION ${CMAKE_BINARY_DIR}/web-include/CLI)
-add_library(web_cli11 INTERFACE)
-target_include_directories(web_cli11 SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/web-include)
-add_library(CLI11::CLI11 ALIAS web_cli11)
-
-# toml++ the same way, in its headers-only form: Debian's libtomlplusplus-dev. Neither web program
-# reads or writes the window's settings, but the host they share is built with them.
-set(TOMLPLUSPLUS_HEADERS /usr/include/toml++ CACHE PATH "toml++'s headers (Debian's libtomlplusplus-dev)")
-if(NOT EXISTS ${TOMLPLUSPLUS_HEADERS}/toml.h)
-  message(FATAL_ERROR "${TOMLPLUSPLUS_HEADERS}/toml.h is missing: install Debian's libtomlplusplus-dev")
-endif()
-file(COPY ${TOMLPLUSPLUS_HEADERS}/ DESTINATION ${CMAKE_BINARY_DIR}/web-include/toml++)
-add_library(web_tomlplusplus INTERFACE)
-target_include_directories(web_tomlplusplus SYSTEM INTERFACE ${CMAKE_BINARY_DIR}/web-include)
-target_compile_definitions(web_tomlplusplus INTERFACE TOML_HEADER_ONLY=1)
-add_library(PkgConfig::TOMLPLUSPLUS ALIAS web_tomlplusplus)
+include(cmake/SourceLibraries.cmake)
 
 find_package(Threads REQUIRED)
 
@@ -104,7 +34,7 @@ set(page_dir ${PROJECT_SOURCE_DIR}/web/page)
 add_executable(loader_chip ${PROJECT_SOURCE_DIR}/src/runtime/web/WorkletChip.cpp
                ${PROJECT_SOURCE_DIR}/src/runtime/sound/Opl2Chip.cpp)
 target_include_directories(loader_chip PRIVATE ${PROJECT_SOURCE_DIR}/src)
-target_link_libraries(loader_chip PRIVATE web_nukedopl)
+target_link_libraries(loader_chip PRIVATE source_nukedopl)
 set_target_properties(loader_chip PROPERTIES SUFFIX .wasm)
 target_compile_options(loader_chip PRIVATE -O2 -fno-exceptions)
 target_link_options(loader_chip PRIVATE -O2 -fno-exceptions -sSTANDALONE_WASM=1 --no-entry -sINITIAL_MEMORY=2MB

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package, then everything three times (plain, Release, and with
 # AddressSanitizer + UndefinedBehaviorSanitizer) and runs every test in the plain and the
-# sanitizer builds, the window tests under Xvfb included in both; then the web build's tests.
-# JOBS: parallel compile jobs (default: the processor count).
+# sanitizer builds, the window tests under Xvfb included in both; then the web build's tests,
+# and the Windows program's under Wine. JOBS: parallel compile jobs (default: the processor count).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -40,3 +40,7 @@ fi
 # The show in a web page and under node (emscripten and Chromium from Debian): the node program
 # beside the plain build's, byte for byte, and the page in headless Chromium.
 LOADER="$PWD/build/loader" JOBS="$jobs" bash scripts/web.sh test
+
+# The Windows program, cross-built with MinGW-w64 and run under Wine: the suites that run the
+# program, against loader.exe, with the plain build's test program; and its window on Xvfb.
+LOADER_NATIVE_BUILD="$PWD/build" JOBS="$jobs" bash scripts/windows.sh test

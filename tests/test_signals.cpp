@@ -29,8 +29,13 @@ std::vector<std::string> longRun(const TempDir& dir) {
             "--wav", dir.path("a.wav"), "--dro", dir.path("a.dro")};
 }
 
-std::string temporaryTrace(const TempDir& dir, const Process& child) {
-    return dir.path(".t.txt.part" + std::to_string(child.pid()));
+// The trace's temporary, numbered by the program's process id: under an emulator (Wine) not the
+// child's own, so any one there.
+std::string temporaryTrace(const TempDir& dir, const Process&) {
+    for (const std::string& name : hiddenFiles(dir.dir())) {
+        if (name.rfind(".t.txt.part", 0) == 0) return dir.path(name);
+    }
+    return dir.path(".t.txt.part");
 }
 
 // Waits until the run has written a good part of its trace; false if it ended first.

@@ -1,11 +1,13 @@
 // Draws the aQO logo as a square RGBA icon, at build time.
 // Usage: make_icon SIZE OUT.png
 //        make_icon SIZE OUT.h NAME
+//        make_icon OUT.ico
 // The logo keeps the shape it has on the show's 4:3 screen (a mode 13h pixel is 1.2 times
 // taller than wide), centred on a transparent square as wide as the logo and scaled to
 // SIZE x SIZE by nearest neighbour. Colour 0, the show's background, is transparent.
 // A header gets `inline constexpr std::array<std::uint8_t, SIZE * SIZE * 4> NAME`, bytes
-// R, G, B, A from the top-left pixel, and `NAME_SIZE`.
+// R, G, B, A from the top-left pixel, and `NAME_SIZE`. A Windows icon holds the logo at the
+// sizes Windows shows, each as a PNG.
 #include <png.h>
 
 #include <array>
@@ -51,14 +53,22 @@ std::vector<std::uint8_t> drawIcon(int size) {
     return rgba;
 }
 
-bool writePng(const char* path, int size, const std::vector<std::uint8_t>& rgba) {
-    FILE* out = std::fopen(path, "wb");
-    if (out == nullptr) return false;
+// The sizes in a Windows icon: the shell's small and large icons at 100% to 200%, and its largest.
+constexpr std::array<int, 7> kWindowsIconSizes = {16, 24, 32, 48, 64, 128, 256};
+
+void appendToVector(png_structp png, png_bytep data, png_size_t length) {
+    auto* bytes = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    bytes->insert(bytes->end(), data, data + length);
+}
+
+void flushNothing(png_structp) {}
+
+bool encodePng(int size, const std::vector<std::uint8_t>& rgba, std::vector<std::uint8_t>& bytes) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     bool ok = info != nullptr;
     if (ok && setjmp(png_jmpbuf(png)) == 0) {
-        png_init_io(png, out);
+        png_set_write_fn(png, &bytes, appendToVector, flushNothing);
         png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         png_write_info(png, info);
@@ -68,7 +78,52 @@ bool writePng(const char* path, int size, const std::vector<std::uint8_t>& rgba)
         ok = false;
     }
     png_destroy_write_struct(&png, &info);
-    return std::fclose(out) == 0 && ok;
+    return ok;
+}
+
+bool writeBytes(const char* path, const std::vector<std::uint8_t>& bytes) {
+    FILE* out = std::fopen(path, "wb");
+    if (out == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    return std::fclose(out) == 0 && written;
+}
+
+bool writePng(const char* path, int size, const std::vector<std::uint8_t>& rgba) {
+    std::vector<std::uint8_t> bytes;
+    return encodePng(size, rgba, bytes) && writeBytes(path, bytes);
+}
+
+void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+// ICONDIR, one ICONDIRENTRY a size (a side of 256 is written 0), then the PNGs.
+bool writeIco(const char* path) {
+    constexpr std::uint32_t kDirectoryBytes = 6;
+    constexpr std::uint32_t kEntryBytes = 16;
+    std::vector<std::vector<std::uint8_t>> images;
+    for (const int size : kWindowsIconSizes) {
+        images.emplace_back();
+        if (!encodePng(size, drawIcon(size), images.back())) return false;
+    }
+    std::vector<std::uint8_t> ico;
+    appendLittleEndian(ico, 0, 2);
+    appendLittleEndian(ico, 1, 2);  // an icon, not a cursor
+    appendLittleEndian(ico, static_cast<std::uint32_t>(images.size()), 2);
+    std::uint32_t offset = kDirectoryBytes + kEntryBytes * static_cast<std::uint32_t>(images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int side = kWindowsIconSizes[i] % 256;
+        appendLittleEndian(ico, static_cast<std::uint32_t>(side), 1);
+        appendLittleEndian(ico, static_cast<std::uint32_t>(side), 1);
+        appendLittleEndian(ico, 0, 2);   // no palette
+        appendLittleEndian(ico, 1, 2);   // planes
+        appendLittleEndian(ico, 32, 2);  // bits a pixel
+        appendLittleEndian(ico, static_cast<std::uint32_t>(images[i].size()), 4);
+        appendLittleEndian(ico, offset, 4);
+        offset += static_cast<std::uint32_t>(images[i].size());
+    }
+    for (const auto& image : images) ico.insert(ico.end(), image.begin(), image.end());
+    return writeBytes(path, ico);
 }
 
 bool writeHeader(const char* path, const std::string& name, int size, const std::vector<std::uint8_t>& rgba) {
@@ -94,12 +149,18 @@ bool endsWith(const std::string& text, const std::string& tail) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && endsWith(argv[1], ".ico")) {
+        if (writeIco(argv[1])) return 0;
+        std::fprintf(stderr, "make_icon: cannot write %s\n", argv[1]);
+        std::remove(argv[1]);
+        return 1;
+    }
     const std::string out = argc >= 3 ? argv[2] : "";
     const bool png = argc == 3 && endsWith(out, ".png");
     const bool header = argc == 4 && endsWith(out, ".h");
     const int size = argc >= 2 ? std::atoi(argv[1]) : 0;
     if ((!png && !header) || size < 1 || size > 1024) {
-        std::fprintf(stderr, "usage: make_icon SIZE OUT.png | make_icon SIZE OUT.h NAME\n");
+        std::fprintf(stderr, "usage: make_icon SIZE OUT.png | make_icon SIZE OUT.h NAME | make_icon OUT.ico\n");
         return 2;
     }
     const std::vector<std::uint8_t> rgba = drawIcon(size);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -162,7 +163,12 @@ RunResult runProgram(const std::vector<std::string>& args, const ProcessOptions&
 }
 
 std::vector<std::string> loaderCommand(const std::vector<std::string>& args) {
-    std::vector<std::string> command{LOADER_BINARY};
+    std::vector<std::string> command;
+    if (const char* emulator = std::getenv("LOADER_EMULATOR"); emulator != nullptr && *emulator != '\0') {
+        command.emplace_back(emulator);
+    }
+    const char* program = std::getenv("LOADER_PROGRAM");
+    command.emplace_back(program != nullptr && *program != '\0' ? program : LOADER_BINARY);
     command.insert(command.end(), args.begin(), args.end());
     return command;
 }

@@ -88,7 +88,8 @@ struct RunResult {
 // Runs a program to its end.
 RunResult runProgram(const std::vector<std::string>& args, const ProcessOptions& options = {});
 
-// The built loader program with these arguments.
+// The built loader program with these arguments; LOADER_PROGRAM names another build of it (the
+// Windows one), and LOADER_EMULATOR a program that runs it (wine64).
 std::vector<std::string> loaderCommand(const std::vector<std::string>& args);
 RunResult runLoader(const std::vector<std::string>& args, const ProcessOptions& options = {});
 

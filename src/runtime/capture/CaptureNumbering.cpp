@@ -1,13 +1,10 @@
 #include "runtime/capture/CaptureNumbering.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
+#include <algorithm>
 #include <charconv>
-#include <cstring>
 #include <filesystem>
+
+#include "runtime/platform/Files.h"
 
 namespace host {
 namespace {
@@ -31,8 +28,8 @@ int numberIn(const std::string& name, const std::string& stem, const std::string
 
 bool reserveCapturePaths(const std::string& folder, const std::string& stem, const std::vector<std::string>& extensions,
                          std::vector<std::string>& paths, std::string& error) {
-    if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) {
-        error = "cannot create the folder " + folder + ": " + std::strerror(errno);
+    if (std::string why; !platform::makeFolder(folder, why)) {
+        error = "cannot create the folder " + folder + ": " + why;
         return false;
     }
     int highest = 0;
@@ -52,13 +49,12 @@ bool reserveCapturePaths(const std::string& folder, const std::string& stem, con
         bool taken = false;
         for (const std::string& extension : extensions) {
             const std::string path = folder + "/" + stem + digits + extension;
-            const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                if (errno != EEXIST) error = "cannot write " + path + ": " + std::strerror(errno);
+            const platform::NewFile made = platform::createNewFile(path);
+            if (made != platform::NewFile::made) {
+                if (made == platform::NewFile::failed) error = "cannot write " + path + ": " + platform::lastError();
                 taken = true;
                 break;
             }
-            ::close(fd);
             paths.push_back(path);
         }
         if (!taken) return true;
@@ -79,8 +75,8 @@ bool reserveCapturePath(const std::string& folder, const std::string& stem, cons
 }
 
 void releaseCapturePath(const std::string& path) {
-    struct stat seen {};
-    if (::lstat(path.c_str(), &seen) == 0 && S_ISREG(seen.st_mode) && seen.st_size == 0) ::unlink(path.c_str());
+    const platform::FileStatus seen = platform::statusOf(path);
+    if (!seen.isLink && seen.kind == platform::FileKind::regular && seen.size == 0) platform::removeFile(path);
 }
 
 }  // namespace host

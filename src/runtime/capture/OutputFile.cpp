@@ -1,13 +1,11 @@
 #include "runtime/capture/OutputFile.h"
 
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+
+#include "runtime/platform/Files.h"
 
 namespace host {
 namespace {
@@ -25,15 +23,14 @@ std::string cannotWrite(const std::string& path, const char* why) {
 OutputDestination outputDestination(const std::string& path) {
     OutputDestination d;
     d.target = path;
-    struct stat seen {};
-    if (::stat(path.c_str(), &seen) != 0) return d;  // not there yet (or a dangling link): created
-    if (S_ISDIR(seen.st_mode)) {
+    const platform::FileStatus seen = platform::statusOf(path);
+    if (seen.kind == platform::FileKind::missing) return d;  // not there yet (or a dangling link): created
+    if (seen.kind == platform::FileKind::directory) {
         d.isDirectory = true;
-    } else if (!S_ISREG(seen.st_mode) || namesADescriptor(path)) {
+    } else if (seen.kind != platform::FileKind::regular || namesADescriptor(path)) {
         d.inPlace = true;
     } else {
-        struct stat link {};
-        if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (seen.isLink) {
             std::error_code ignored;
             const auto resolved = std::filesystem::canonical(path, ignored);
             if (!ignored) d.target = resolved.string();
@@ -42,16 +39,19 @@ OutputDestination outputDestination(const std::string& path) {
     return d;
 }
 
+// The longest name one folder entry may have, on every file system the program writes to.
+constexpr std::size_t kLongestName = 255;
+
 std::string temporaryBeside(const std::string& target) {
     static std::atomic<unsigned> shortened{0};
-    const auto slash = target.rfind('/');
+    const auto slash = platform::lastSeparator(target);
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string suffix = ".part" + std::to_string(::getpid());
-    if (1 + base.size() + suffix.size() <= NAME_MAX) return dir + "." + base + suffix;
+    std::string suffix = ".part" + std::to_string(platform::processId());
+    if (1 + base.size() + suffix.size() <= kLongestName) return dir + "." + base + suffix;
     // Appended piece by piece: GCC 12 takes "-" + a temporary for a copy that may overlap itself.
     suffix.append("-").append(std::to_string(shortened++));
-    return dir + "." + base.substr(0, NAME_MAX - 1 - suffix.size()) + suffix;
+    return dir + "." + base.substr(0, kLongestName - 1 - suffix.size()) + suffix;
 }
 
 std::string shownName(const std::string& path) {
@@ -70,8 +70,7 @@ std::string shownName(const std::string& path) {
 }
 
 void keepModeOf(const std::string& target, int fd) {
-    struct stat seen {};
-    if (::stat(target.c_str(), &seen) == 0 && S_ISREG(seen.st_mode)) ::fchmod(fd, seen.st_mode & 07777);
+    platform::copyPermissions(target, fd);
 }
 
 std::string couldNotWrite(const std::string& path, const std::string& reason) {
@@ -95,8 +94,8 @@ bool OutputFile::probe(const std::string& path, std::string& error) {
     }
     if (d.inPlace) {
         // Opening a FIFO or a device to try it could block or be seen by its reader.
-        if (::access(path.c_str(), W_OK) == 0) return true;
-        error = cannotWrite(path, std::strerror(errno));
+        if (platform::canWrite(path)) return true;
+        error = cannotWrite(path, platform::lastError().c_str());
         return false;
     }
     OutputFile trial;
@@ -116,14 +115,14 @@ bool OutputFile::open(const std::string& path, std::string& error) {
     }
     temporary_ = d.inPlace ? std::string() : temporaryBeside(d.target);
     target_ = d.target;
-    file_ = std::fopen(d.inPlace ? path.c_str() : temporary_.c_str(), "wb");
+    file_ = platform::openFile(d.inPlace ? path : temporary_, "wb");
     if (file_ == nullptr) {
-        error = cannotWrite(path, std::strerror(errno));
+        error = cannotWrite(path, platform::lastError().c_str());
         temporary_.clear();
         return false;
     }
     if (!temporary_.empty()) keepModeOf(target_, ::fileno(file_));
-    seekable_ = !d.inPlace || ::lseek(::fileno(file_), 0, SEEK_CUR) != -1;
+    seekable_ = !d.inPlace || platform::isSeekable(file_);
     failed_ = false;
     failure_.clear();
     return true;
@@ -148,12 +147,12 @@ bool OutputFile::commit() {
     if (file_ == nullptr) return false;
     if (std::fflush(file_) != 0) fail();
     // A device or a pipe has nothing to sync, and may say so with an error.
-    if (!temporary_.empty() && ::fsync(::fileno(file_)) != 0) fail();
+    if (!temporary_.empty() && !platform::syncFile(file_)) fail();
     if (std::fclose(file_) != 0) fail();
     file_ = nullptr;
     if (temporary_.empty()) return !failed_;
-    if (!failed_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) fail();
-    if (failed_) std::remove(temporary_.c_str());
+    if (!failed_ && !platform::replaceFile(temporary_, target_)) fail();
+    if (failed_) platform::removeFile(temporary_);
     return !failed_;
 }
 
@@ -161,7 +160,7 @@ void OutputFile::discard() {
     if (file_ == nullptr) return;
     std::fclose(file_);
     file_ = nullptr;
-    if (!temporary_.empty()) std::remove(temporary_.c_str());
+    if (!temporary_.empty()) platform::removeFile(temporary_);
 }
 
 }  // namespace host

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "runtime/capture/OplTap.h"
 #include "runtime/capture/OutputFile.h"
@@ -22,6 +23,7 @@
 #include "runtime/host/SoundOutputs.h"
 #include "runtime/host/StopSignals.h"
 #include "runtime/host/WindowCommands.h"
+#include "runtime/platform/Console.h"
 
 namespace host {
 namespace {
@@ -322,8 +324,11 @@ int runOnce(const Options& options, const Platform& platform, const std::string&
 int runHost(int argc, const char* const* argv, ShowProgram show, const Platform& platform, std::string& message) {
     openClosedStandardDescriptors();
     treatFileSizeLimitAsFullDisk();
+    const std::vector<std::string> arguments = platform::utf8Arguments(argc, argv);
+    std::vector<const char*> words;
+    for (const auto& argument : arguments) words.push_back(argument.c_str());
     Options options;
-    if (const auto code = parseCommandLine(argc, argv, options, message)) return *code;
+    if (const auto code = parseCommandLine(static_cast<int>(words.size()), words.data(), options, message)) return *code;
     if (platform.refuses != nullptr) {
         if (const std::string why = platform.refuses(options); !why.empty()) {
             message = why;

@@ -1,8 +1,6 @@
 #include "runtime/host/Options.h"
 
 #include <CLI/CLI.hpp>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <charconv>
@@ -15,6 +13,7 @@
 #include <iostream>
 
 #include "runtime/capture/OutputFile.h"
+#include "runtime/platform/Files.h"
 
 namespace host {
 namespace {
@@ -127,20 +126,18 @@ bool missingValue(const CLI::App& app, std::string& message) {
 // Where an output's bytes end up: the file itself when it is there, else the path it will have.
 struct Place {
     bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    platform::FileIdentity identity;
     bool discards = false;  // the null device: any number of outputs may go there
     std::filesystem::path resolved;
 };
 
 Place placeOf(const std::string& path) {
     Place place;
-    struct stat seen {};
-    if (::stat(path.c_str(), &seen) == 0) {
+    const platform::FileStatus seen = platform::statusOf(path);
+    if (seen.kind != platform::FileKind::missing) {
         place.exists = true;
-        place.device = seen.st_dev;
-        place.inode = seen.st_ino;
-        place.discards = S_ISCHR(seen.st_mode) && seen.st_rdev == makedev(1, 3);
+        place.identity = seen.identity;
+        place.discards = seen.discards;
     }
     std::error_code ignored;
     place.resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, ignored), ignored);
@@ -149,7 +146,7 @@ Place placeOf(const std::string& path) {
 
 bool samePlace(const Place& a, const Place& b) {
     if (a.discards && b.discards) return false;
-    if (a.exists && b.exists) return a.device == b.device && a.inode == b.inode;
+    if (a.exists && b.exists) return a.identity == b.identity;
     return a.resolved == b.resolved;
 }
 

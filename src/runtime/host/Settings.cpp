@@ -1,10 +1,5 @@
 #include "runtime/host/Settings.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <toml++/toml.h>
 
 #include <algorithm>
@@ -12,11 +7,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <sstream>
 
 #include "runtime/capture/OutputFile.h"
 #include "runtime/host/Options.h"
+#include "runtime/platform/Files.h"
+#include "runtime/platform/Folders.h"
 
 namespace host {
 namespace {
@@ -105,61 +101,13 @@ private:
     const toml::table* table_ = nullptr;
 };
 
-std::string homeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/') return home;
-    const passwd* user = ::getpwuid(::getuid());
-    if (user != nullptr && user->pw_dir != nullptr && user->pw_dir[0] == '/') return user->pw_dir;
-    return "";
-}
-
-// The whole file, or the reason it cannot be had; nothing at all when it is simply not there.
-std::optional<std::string> readWhole(const std::string& path, std::string& problem) {
-    // Non-blocking: a FIFO put there never holds up the start.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno != ENOENT) problem = std::strerror(errno);
-        return std::nullopt;
-    }
-    struct stat seen {};
-    std::string text;
-    if (::fstat(fd, &seen) != 0 || !S_ISREG(seen.st_mode)) {
-        problem = "not a regular file";
-    } else {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) {
-                problem = std::strerror(errno);
-                break;
-            }
-            if (got == 0) break;
-            text.append(buffer, static_cast<std::size_t>(got));
-            if (text.size() > kLargestFile) {
-                problem = "larger than " + std::to_string(kLargestFile) + " bytes";
-                break;
-            }
-        }
-    }
-    ::close(fd);
-    if (!problem.empty()) return std::nullopt;
-    return text;
-}
-
 }  // namespace
 
 bool usesSettings(const Options& options) { return !options.headless && !options.noConfig; }
 
 std::string settingsPath() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    // A relative one is to be ignored, as the XDG base directories say.
-    std::string folder = config != nullptr && config[0] == '/' ? std::string(config) : std::string();
-    if (folder.empty()) {
-        const std::string home = homeFolder();
-        if (home.empty()) return "";
-        folder = home + "/.config";
-    }
+    const std::string folder = platform::configFolder();
+    if (folder.empty()) return "";
     return folder + "/loader/settings.toml";
 }
 
@@ -217,7 +165,7 @@ std::string formatSettings(const Settings& settings) {
 Settings loadSettings(const std::string& path, std::string& warning) {
     warning.clear();
     std::string problem;
-    const auto text = readWhole(path, problem);
+    const auto text = platform::readSmallFile(path, kLargestFile, problem);
     std::optional<Settings> settings;
     if (text) settings = parseSettings(*text, problem);
     if (!problem.empty()) warning = "settings file " + shownName(path) + ": " + shownName(problem) + "; using the defaults";
@@ -225,11 +173,10 @@ Settings loadSettings(const std::string& path, std::string& warning) {
 }
 
 bool saveSettings(const std::string& path, const Settings& settings, std::string& error) {
-    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-    std::error_code failure;
-    if (!folder.empty()) std::filesystem::create_directories(folder, failure);
-    if (failure) {
-        error = "cannot make the folder " + shownName(folder.string()) + ": " + failure.message();
+    const std::size_t slash = platform::lastSeparator(path);
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
+    if (std::string why; !folder.empty() && !platform::makeFolders(folder, why)) {
+        error = "cannot make the folder " + shownName(folder) + ": " + why;
         return false;
     }
     OutputFile file;

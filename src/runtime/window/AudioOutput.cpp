@@ -15,11 +15,11 @@
 #include <vector>
 
 #include "runtime/capture/WavWriter.h"
+#include "runtime/platform/StderrHold.h"
 #include "runtime/sound/Opl2Chip.h"
 #include "runtime/sound/OplPlayback.h"
 #include "runtime/sound/SpscRing.h"
 #include "runtime/realtime/MonotonicClock.h"
-#include "runtime/window/StderrHold.h"
 
 namespace rt {
 namespace {
@@ -213,7 +213,7 @@ struct AudioOutput::Impl {
 
 std::unique_ptr<AudioOutput> AudioOutput::open(const ShowClock& clock, std::string& warning) {
     // A missing card makes ALSA print lines of its own; the one warning says it all.
-    StderrHold chatter;
+    platform::StderrHold chatter;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         warning = std::string("no audio (") + SDL_GetError() + "); the show runs silently";
         return nullptr;

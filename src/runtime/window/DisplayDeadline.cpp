@@ -1,6 +1,5 @@
 #include "runtime/window/DisplayDeadline.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <optional>
@@ -8,6 +7,7 @@
 
 #include "runtime/dos/ProgramExit.h"
 #include "runtime/dos/StopRequest.h"
+#include "runtime/platform/Console.h"
 
 namespace rt {
 namespace {
@@ -29,7 +29,7 @@ void say(int fd, const std::string& text) {
 }  // namespace
 
 DisplayDeadline::DisplayDeadline(std::chrono::milliseconds deadline, std::string display)
-    : deadline_(deadline), display_(std::move(display)), stderr_(::fcntl(2, F_DUPFD_CLOEXEC, 3)) {
+    : deadline_(deadline), display_(std::move(display)), stderr_(platform::copyOfStandardError()) {
     watcher_ = std::thread([this] { watch(); });
 }
 

@@ -1,7 +1,9 @@
 #include "runtime/window/LostDisplay.h"
 
 #include <SDL_syswm.h>
+#ifdef SDL_VIDEO_DRIVER_X11
 #include <X11/Xlib.h>
+#endif
 
 #include <atomic>
 #include <cstdio>
@@ -15,6 +17,8 @@ namespace {
 
 std::atomic<bool> lost{false};
 std::atomic<int> exitCodeOnLoss{-1};
+
+#ifdef SDL_VIDEO_DRIVER_X11
 Window ourWindow = 0;
 
 void endRun(const char* why) {
@@ -39,10 +43,13 @@ void onIOErrorExit(Display*, void*) {
         std::_Exit(code);
     }
 }
+#endif
 
 }  // namespace
 
+// Only an X display is watched: other systems' windows end the run through SDL's own events.
 void watchForLostDisplay(SDL_Window* window) {
+#ifdef SDL_VIDEO_DRIVER_X11
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
@@ -52,6 +59,9 @@ void watchForLostDisplay(SDL_Window* window) {
     XSetIOErrorExitHandler(info.info.x11.display, onIOErrorExit, nullptr);
     // SDL passes on the X events it does not handle itself, the window's destruction among them.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+#else
+    (void)window;
+#endif
 }
 
 void exitOnLostDisplay(int exitCode) { exitCodeOnLoss.store(exitCode); }
@@ -59,12 +69,17 @@ void exitOnLostDisplay(int exitCode) { exitCodeOnLoss.store(exitCode); }
 bool displayLost() { return lost.load(); }
 
 bool isWindowDestroyed(const SDL_Event& event) {
+#ifdef SDL_VIDEO_DRIVER_X11
     if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr) return false;
     const SDL_SysWMmsg& msg = *event.syswm.msg;
     if (msg.subsystem != SDL_SYSWM_X11 || msg.msg.x11.event.type != DestroyNotify) return false;
     if (msg.msg.x11.event.xdestroywindow.window != ourWindow) return false;
     endRun("the window was destroyed");
     return true;
+#else
+    (void)event;
+    return false;
+#endif
 }
 
 }  // namespace rt

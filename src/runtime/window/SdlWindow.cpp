@@ -7,10 +7,11 @@
 #include <optional>
 
 #include "runtime/display/Scaler.h"
+#include "runtime/platform/Environment.h"
+#include "runtime/platform/StderrHold.h"
 #include "runtime/window/DisplayDeadline.h"
 #include "runtime/window/LostDisplay.h"
 #include "runtime/realtime/MonotonicClock.h"
-#include "runtime/window/StderrHold.h"
 #include "runtime/window/WindowIcon.h"
 
 namespace rt {
@@ -36,12 +37,12 @@ constexpr std::chrono::milliseconds kDisplayDeadline{5000};
 bool initVideoInCLocale() {
     const char* was = std::getenv("LC_ALL");
     const std::optional<std::string> saved = was != nullptr ? std::optional<std::string>(was) : std::nullopt;
-    setenv("LC_ALL", "C", 1);
+    platform::setVariable("LC_ALL", "C");
     const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
     if (saved) {
-        setenv("LC_ALL", saved->c_str(), 1);
+        platform::setVariable("LC_ALL", saved->c_str());
     } else {
-        unsetenv("LC_ALL");
+        platform::removeVariable("LC_ALL");
     }
     return ok;
 }
@@ -130,7 +131,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowOptions& options, std::st
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // Until the window exists, each step waits on the display server's answers.
     const DisplayDeadline deadline(kDisplayDeadline, displayName());
-    StderrHold chatter;
+    platform::StderrHold chatter;
     if (!initVideoInCLocale()) {
         error = std::string("cannot open a window: ") + SDL_GetError() + heldBack(chatter.release());
         return nullptr;

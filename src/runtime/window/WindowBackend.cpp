@@ -1,9 +1,6 @@
 #include "runtime/window/WindowBackend.h"
 
-#include <sys/prctl.h>
-
-#include <ctime>
-
+#include "runtime/platform/Timers.h"
 #include "runtime/realtime/MonotonicClock.h"
 #include "runtime/window/AudioOutput.h"
 #include "runtime/window/KeyMap.h"
@@ -16,8 +13,8 @@ namespace rt {
 std::unique_ptr<WindowBackend> WindowBackend::open(const WindowOptions& options, std::string& error) {
     auto window = SdlWindow::open(options, error);
     if (!window) return nullptr;
-    // Sleeps end when asked, not up to 50 us later: Delays stay on time.
-    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+    // Sleeps end when asked, not a timer tick later: Delays stay on time.
+    platform::preciseSleeps();
     return std::unique_ptr<WindowBackend>(new WindowBackend(std::move(window)));
 }
 
@@ -41,11 +38,8 @@ std::unique_ptr<LiveHost> openWindow(const WindowOptions& options, std::string& 
 std::uint64_t WindowBackend::monoUs() const { return monotonicUs(); }
 
 void WindowBackend::sleepUntil(std::uint64_t wakeUs) {
-    timespec at{};
-    at.tv_sec = static_cast<time_t>(wakeUs / 1'000'000);
-    at.tv_nsec = static_cast<long>(wakeUs % 1'000'000 * 1000);
     // A signal ends the sleep early; the caller looks at the time and the stop flag again.
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr);
+    platform::sleepUntil(wakeUs);
 }
 
 void WindowBackend::waitForEvent(std::uint64_t wakeUs) {

@@ -1,11 +1,11 @@
-#include "runtime/window/StderrHold.h"
+#include "runtime/platform/StderrHold.h"
 
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-namespace rt {
+namespace platform {
 
 StderrHold::StderrHold() {
     held_ = ::memfd_create("loader-stderr", MFD_CLOEXEC);
@@ -40,4 +40,4 @@ std::string StderrHold::release() {
     return text;
 }
 
-}  // namespace rt
+}  // namespace platform

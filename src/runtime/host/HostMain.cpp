@@ -79,8 +79,9 @@ rt::MachineConfig machineConfig(const Options& options) {
 // Everything one run is made of, in the order it is set up; the composition root.
 class Run {
 public:
-    // settingsPath: where the window's settings are kept at the end; empty: nowhere.
-    Run(const Options& options, std::string settingsPath) : options_(options), settingsPath_(std::move(settingsPath)) {}
+    // state: what the window remembered at the start; statePath: where it is kept at the end (empty: nowhere).
+    Run(const Options& options, Settings state, std::string statePath)
+        : options_(options), state_(std::move(state)), statePath_(std::move(statePath)) {}
 
     std::optional<int> openBackend();
     std::optional<int> openCaptures();
@@ -93,7 +94,8 @@ private:
     void goLive(pc::Pc& pc);
 
     const Options& options_;
-    std::string settingsPath_;
+    Settings state_;
+    std::string statePath_;
     std::unique_ptr<rt::Backend> backend_;
     rt::HeadlessBackend* headless_ = nullptr;
     rt::WindowBackend* window_ = nullptr;
@@ -211,12 +213,12 @@ int Run::play(ShowProgram show) {
     return code;
 }
 
-// What the user had at the end, for the next run in the window; failing to keep it fails nothing else.
+// How the user left the window, for the next run in the window; failing to keep it fails nothing else.
 void Run::keepSettings() const {
-    if (window_ == nullptr || settingsPath_.empty()) return;
+    if (window_ == nullptr || statePath_.empty()) return;
     const bool muted = commands_ != nullptr ? commands_->muted() : options_.mute;
     std::string message;
-    if (!saveSettings(settingsPath_, settingsAtEnd(options_, window_->windowState(), muted), message)) {
+    if (!saveState(statePath_, stateAtEnd(state_, options_, window_->windowState(), muted), message)) {
         report("warning", "the settings were not kept: " + message);
     }
 }
@@ -309,8 +311,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     return std::nullopt;
 }
 
-int runOnce(const Options& options, const std::string& settingsFile, ShowProgram show) {
-    Run run(options, settingsFile);
+int runOnce(const Options& options, const Settings& state, const std::string& stateFile, ShowProgram show) {
+    Run run(options, state, stateFile);
     if (const auto code = run.openBackend()) return *code;
     if (const auto code = run.openCaptures()) return *code;
     return run.play(show);
@@ -335,14 +337,15 @@ int hostMain(int argc, const char* const* argv, ShowProgram show) {
     if (options.start) {
         if (const auto code = planStart(options, show)) return *code;
     }
-    const std::string settingsFile = usesSettings(options) ? settingsPath() : std::string();
-    if (!settingsFile.empty()) {
-        std::string warning;
-        applySettings(loadSettings(settingsFile, warning), options);
-        if (!warning.empty()) report("", warning);
+    Settings state;
+    std::string stateFile;
+    if (usesSettings(options)) {
+        std::vector<std::string> warnings;
+        stateFile = readWindowSettings(options, state, warnings);
+        for (const std::string& warning : warnings) report("", warning);
     }
     installStopSignals();
-    const int code = runOnce(options, settingsFile, show);
+    const int code = runOnce(options, state, stateFile, show);
     if (rt::AudioOutput::anyLeftOpen()) {
         std::fflush(stdout);
         std::fflush(stderr);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -73,9 +74,12 @@ constexpr const char* kExitCodesHelp = R"(Exit codes:
 }  // namespace
 
 std::optional<rt::ScalingMode> parseScaling(const std::string& text) {
-    if (text == "sharp") return rt::ScalingMode::Sharp;
-    if (text == "nearest") return rt::ScalingMode::Nearest;
-    if (text == "smooth") return rt::ScalingMode::Smooth;
+    // In any case, as the key names are: a word typed as Sharp means the same.
+    std::string word = text;
+    for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const rt::ScalingMode mode : {rt::ScalingMode::Sharp, rt::ScalingMode::Nearest, rt::ScalingMode::Smooth}) {
+        if (word == scalingName(mode)) return mode;
+    }
     return std::nullopt;
 }
 

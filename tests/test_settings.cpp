@@ -473,7 +473,8 @@ TEST(SettingsFile, OnlyAWindowRunReadsItAndNeverWithNoConfig) {
 TEST(SettingsFile, HelpNamesItsOptionsAndItsPlace) {
     const auto run = testing_support::runLoader({"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* item : {"--no-config", "--no-scanlines", "$XDG_CONFIG_HOME/loader/settings.toml"}) {
+    for (const char* item :
+         {"--no-config", "--no-scanlines", "$XDG_CONFIG_HOME/loader/settings.toml", "$XDG_STATE_HOME/loader/state.toml"}) {
         EXPECT_NE(run.out.find(item), std::string::npos) << item;
     }
 }

@@ -216,7 +216,7 @@ void declareOptions(CLI::App& app, Options& options, TypedValues& typed) {
         ->type_name("MODE");
     app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (Alt+Enter or F11 switches)");
     app.add_flag("--scanlines", options.scanlines, "Dark gaps between the VGA's 400 lines, as on its monitor");
-    app.add_flag("--no-scanlines", typed.noScanlines, "No gaps between the lines (the default, unless remembered)");
+    app.add_flag("--no-scanlines", typed.noScanlines, "No gaps between the lines (the default, unless preferred)");
     app.add_option("--record", options.recordPath, "Record the show as a video with its sound: .mp4 or .mkv, 960x720, 70 fps")
         ->type_name("FILE");
     app.add_flag("--mute", options.mute, "Start with the sound muted (Ctrl+F8 switches)");

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a Debian system gets: the exact
 # listing, a program that runs from there, icons of the sizes their folders name, a manual
-# page that renders cleanly and covers every option, key, exit code and file the README and
-# --help name, versions that agree, and the desktop entry and AppStream metadata through
-# their validators; and the Debian package when there is one of this tree. Exits 77 (skipped)
-# when only the validators are missing.
+# page that renders cleanly, whose options (with their values' names), keys and files are
+# exactly those of --help, as the README's tables are, and whose exit codes are the README's,
+# an -h that is the help, versions that agree, and the desktop entry and AppStream metadata
+# through their validators; and the Debian package when there is one of this tree. Exits 77
+# (skipped) when only the validators are missing.
 # Usage: install_tree.sh CMAKE BUILD_DIR SOURCE_DIR
 set -uo pipefail
 cmake=$1 build=$2 source=$3

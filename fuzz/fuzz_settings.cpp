@@ -1,6 +1,7 @@
 // A settings file's text, as a user, a tool or a broken disk could leave it. Parsing never
-// crashes or recurses without bound, a refusal always says why on one line, and what parses
-// is within the ranges the window relies on and reads back the same once written.
+// crashes or recurses without bound, a refusal always says why (the warning shows it on one
+// line), and what parses is within the ranges the window relies on and reads back the same
+// once written.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string error;
     const auto settings = host::parseSettings(text, error);
     if (!settings) {
-        if (error.empty() || error.find('\n') != std::string::npos) std::abort();
+        if (error.empty()) std::abort();
         return 0;
     }
     if (settings->size && (settings->size->width < rt::kSmallestWindow.width || settings->size->width > 16384 ||

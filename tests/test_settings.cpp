@@ -394,6 +394,17 @@ TEST(SettingsFile, SavingTheStateReplacesItWholeAndMakesItsFolder) {
     EXPECT_EQ(host::loadSettings(path, warning), other) << warning;
     EXPECT_EQ(testing_support::hiddenFiles(folder), std::vector<std::string>{});
 
+    // Damaged since it was read, or a link put there to a file that is no state: left as it is.
+    for (const char* text : {"my notes\n", "[window]\nx = 99999\ny = 0\n"}) {
+        writeFile(dir.path("notes.txt"), text);
+        std::filesystem::remove(path);
+        std::filesystem::create_symlink(dir.path("notes.txt"), path);
+        EXPECT_FALSE(host::saveState(path, other, error));
+        EXPECT_EQ(error.rfind(path + " is left as it is: ", 0), 0u) << error;
+        EXPECT_EQ(testing_support::readFile(dir.path("notes.txt")), text);
+        EXPECT_TRUE(std::filesystem::is_symlink(path));
+    }
+
     // A file where its folder should be: the reason names it, and nothing is written.
     writeFile(dir.path("blocked"), "");
     EXPECT_FALSE(host::saveState(dir.path("blocked/loader/state.toml"), other, error));

@@ -195,6 +195,13 @@ Settings loadSettings(const std::string& path, std::string& warning) {
 }
 
 bool saveState(const std::string& path, const Settings& state, std::string& error) {
+    // What is there may have been damaged, or replaced by a link to another file, since the start.
+    std::string problem;
+    readSettings(path, problem);
+    if (!problem.empty()) {
+        error = shownName(path) + " is left as it is: " + shownName(problem);
+        return false;
+    }
     const std::size_t slash = platform::lastSeparator(path);
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
     if (std::string why; !folder.empty() && !platform::makeFolders(folder, why)) {

@@ -48,7 +48,8 @@ std::optional<Settings> readSettings(const std::string& path, std::string& probl
 // unreadable, with a warning of one line.
 Settings loadSettings(const std::string& path, std::string& warning);
 // Replaces the state file whole (a temporary beside it, renamed into place), making its folder
-// if need be; false with the reason in error.
+// if need be; false with the reason in error, and nothing written, when what is there is not a
+// state file that reads.
 bool saveState(const std::string& path, const Settings& state, std::string& error);
 
 // A settings.toml that the window wrote itself, before its state had a file of its own: it

@@ -67,6 +67,7 @@ complete_as "nearest sharp smooth" --scaling = ""
 complete_as "sharp" --scaling Sh
 complete_as "$names" --keys 0 : ""
 complete_as "enter esc" --keys 0 : e
+complete_as "enter esc" --keys = 0 : e
 complete_as "space" --keys 0 : enter,33000 : Sp
 complete_as "f1 f10" --keys 0 : F1
 # A time is typed, not completed.

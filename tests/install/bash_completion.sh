@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Drives the bash completion as bash does (COMP_WORDS split at COMP_WORDBREAKS, COMP_CWORD the
 # word under the cursor) and checks what it offers: the options --help lists, the scaling
-# modes, the key names --help gives for a key script, scenes, and files of the kinds each
-# option writes. Exits 77 (skipped) without Debian's bash-completion.
+# modes, the key names --help gives for a key script, the scenes --scenes lists, and files of
+# the kinds each option writes. Exits 77 (skipped) without Debian's bash-completion.
 # Usage: bash_completion.sh LOADER COMPLETION_FILE
 set -uo pipefail
 loader=$(realpath "$1") completion=$(realpath "$2")
@@ -55,7 +55,9 @@ options=$(printf '%s\n' "$help" | sed -n '/^Options:/,/^$/s/^ *\(-[^ ]*\).*/\1/p
 # "esc, enter, ..., f1 to f10, break, comma, or one printable character": the names, F-keys spelt out.
 names=$(printf '%s\n' "$help" | sed -n 's/^Key names for --keys: \(.*\), or one printable.*/\1/p' | tr -d ',' |
   sed -E 's/f1 to f10/f1 f2 f3 f4 f5 f6 f7 f8 f9 f10/' | sorted)
-[ -n "$options" ] && [ -n "$names" ] || { echo "FAIL: no options or key names in --help" >&2; exit 1; }
+# The scenes --start takes, as --scenes lists them for a run through the whole show.
+scenes=$("$loader" --scenes --keys 0:enter,33000:space,40000:a | awk '{print $1}' | sorted)
+[ -n "$options" ] && [ -n "$names" ] && [ -n "$scenes" ] || { echo "FAIL: no options, key names or scenes" >&2; exit 1; }
 
 complete_as "--scaling --scanlines" --sca
 complete_as "--scaling" --scal
@@ -74,7 +76,7 @@ complete_as "f1 f10" --keys 0 : F1
 complete_as "" --keys 0
 complete_as "" --keys 0 : enter,33
 complete_as "breakout" --start b
-complete_as "breakout credits gameover orbit pong snake warning" --start ""
+complete_as "$scenes" --start ""
 complete_as "s.bin s.png sub" --snap 500 : s
 complete_as "" --snap 500
 complete_as "sub v.mkv v.mp4" --record ""

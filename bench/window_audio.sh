@@ -11,7 +11,7 @@ loader=${LOADER:-$repo/build/loader}
 seconds=${1:-60}
 work=$(mktemp -d /tmp/loader-window-audio-XXXXXX)
 # The window keeps its settings here, not in the user's own folder.
-export XDG_CONFIG_HOME="$work/config"
+export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 cleanup() {
   rm -rf "$work"
 }

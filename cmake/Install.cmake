@@ -48,6 +48,9 @@ add_custom_target(loader_install_files ALL DEPENDS ${loader_icon_files} ${loader
 
 install(TARGETS loader RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${loader_man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+# Where bash-completion loads a command's completion from when it is first completed.
+install(FILES ${LOADER_PACKAGING_DIR}/loader.bash-completion DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  RENAME loader)
 install(FILES ${LOADER_PACKAGING_DIR}/${LOADER_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${LOADER_PACKAGING_DIR}/${LOADER_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(FILES ${LOADER_DEBIAN_DIR}/copyright ${loader_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -8,7 +8,7 @@ what=${1:-test}
 packages=(g++ cmake pkg-config libsdl2-dev libx11-dev libadplug-dev libcli11-dev libtomlplusplus-dev zlib1g-dev libdeflate-dev libpng-dev console-data dpkg-dev)
 if [ "$what" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev libxfixes-dev xvfb xauth xdotool x11-apps openbox imagemagick adplay ffmpeg sox clang libclang-rt-14-dev)
-  packages+=(desktop-file-utils appstream)
+  packages+=(desktop-file-utils appstream bash-completion)
 elif [ "$what" = package ]; then
   # Building and checking the Debian package (scripts/package.sh).
   packages+=(debhelper devscripts fakeroot lintian)

@@ -3,14 +3,14 @@
 # once for SECONDS, starting from the seeds in fuzz/corpus/. Prints, per target, the executions run
 # and the coverage reached; fails on the first crash, leak, undefined behaviour or hang and
 # leaves the input that caused it in build-fuzz/artifacts/.
-# Usage: fuzz.sh [SECONDS] [TARGET...]   (default 60 s; targets: fuzz_key_script fuzz_options fuzz_show)
+# Usage: fuzz.sh [SECONDS] [TARGET...]   (default 60 s; targets: fuzz_key_script fuzz_options fuzz_settings fuzz_show)
 #        fuzz.sh seeds [TARGET...]       runs every committed seed once: quick and the same every time
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(fuzz_key_script fuzz_options fuzz_show)
+[ ${#targets[@]} -gt 0 ] || targets=(fuzz_key_script fuzz_options fuzz_settings fuzz_show)
 build=build-fuzz
 
 for tool in clang-14 clang++-14; do

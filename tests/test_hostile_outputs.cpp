@@ -147,10 +147,13 @@ TEST(HostileOutputs, AFifoIsStreamedToItsReader) {
 }
 
 TEST(HostileOutputs, StandardOutputTakesTheTrace) {
-    const auto run = runLoader(shortRun({"--trace", "/dev/stdout"}));
-    EXPECT_EQ(run.exitCode, 124) << run.err;
-    EXPECT_EQ(run.out.rfind("mode 0 13\n", 0), 0u) << run.out.substr(0, 80);
-    EXPECT_NE(run.out.find("\nexit "), std::string::npos);
+    for (const char* name : {"/dev/stdout", "-"}) {
+        const auto run = runLoader(shortRun({"--trace", name}));
+        EXPECT_EQ(run.exitCode, 124) << name << ": " << run.err;
+        EXPECT_EQ(run.out.rfind("mode 0 13\n", 0), 0u) << name << ": " << run.out.substr(0, 80);
+        EXPECT_NE(run.out.find("\nexit "), std::string::npos) << name;
+        EXPECT_FALSE(std::filesystem::exists("-")) << name;
+    }
 }
 
 TEST(HostileOutputs, ASymlinkIsFollowedAndTheFileItNamesReplaced) {

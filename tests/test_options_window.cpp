@@ -27,7 +27,8 @@ TEST(WindowOptions, BadValuesNameTheOption) {
     };
     const Case cases[] = {
         {{"--scaling", "blurry"}, "--scaling: 'blurry' is not one of sharp, nearest, smooth"},
-        {{"--scaling", "Sharp"}, "--scaling: 'Sharp'"},
+        {{"--scaling", "Sharpest"}, "--scaling: 'Sharpest'"},
+        {{"--scaling", "sharp "}, "--scaling: 'sharp '"},
         {{"--volume", "101"}, "--volume: '101' is not a whole number from 0 to 100"},
         {{"--volume", "ten"}, "--volume: 'ten'"},
         {{"--volume", "50%"}, "--volume: '50%'"},
@@ -63,15 +64,38 @@ TEST(WindowOptions, GoodValues) {
     EXPECT_FALSE(defaults.mute || defaults.fullscreen || defaults.scanlines);
 }
 
+// Scaling modes are words, taken in any case as the key names are.
+TEST(WindowOptions, ScalingInAnyCase) {
+    const struct {
+        const char* typed;
+        rt::ScalingMode mode;
+    } cases[] = {
+        {"Sharp", rt::ScalingMode::Sharp},
+        {"NEAREST", rt::ScalingMode::Nearest},
+        {"sMoOtH", rt::ScalingMode::Smooth},
+    };
+    for (const auto& c : cases) {
+        Options options;
+        std::string message;
+        ASSERT_EQ(parse({"--scaling", c.typed}, options, message), ParseOutcome::Run) << c.typed << ": " << message;
+        EXPECT_EQ(options.scaling, c.mode) << c.typed;
+    }
+}
+
 TEST(WindowOptions, HelpListsEveryOptionAndKey) {
-    const auto run = testing_support::runLoader({"--help"});
-    EXPECT_EQ(run.exitCode, 0);
+    const auto help = testing_support::runLoader({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
     for (const char* item : {"--headless", "--keys", "--clock", "--trace", "--wav", "--dro", "--snap", "--max-ms",
                              "--heap-bytes", "--scaling", "--fullscreen", "--scanlines", "--record", "--mute",
                              "--volume", "--stats", "--version", "Ctrl+Break", "Pause", "Alt+Enter", "F11",
-                             "Ctrl+F5", "Ctrl+F6", "Ctrl+F7", "Ctrl+F8"}) {
-        EXPECT_NE(run.out.find(item), std::string::npos) << item;
+                             "Ctrl+F5", "Ctrl+F6", "Ctrl+F7", "Ctrl+F8", "capture/imageNNNN-raw.png"}) {
+        EXPECT_NE(help.out.find(item), std::string::npos) << item;
     }
+    // -h, which the help offers, is the help.
+    const auto shortHelp = testing_support::runLoader({"-h"});
+    EXPECT_EQ(shortHelp.exitCode, 0) << shortHelp.err;
+    EXPECT_EQ(shortHelp.out, help.out);
+    EXPECT_NE(help.out.find("-h,--help"), std::string::npos);
 }
 
 TEST(WindowOptions, ABadValueRunsNothing) {

@@ -50,7 +50,7 @@ trap cleanup EXIT
 mkdir -p "$work/c" "$work/home" "$work/config" "$work/capture"
 # DOSBox writes ~/.dosbox/dosbox-0.74.conf on its first start; the window keeps its settings
 # under XDG_CONFIG_HOME: both stay in here.
-export HOME="$work/home" XDG_CONFIG_HOME="$work/config"
+export HOME="$work/home" XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 export SDL_AUDIODRIVER=dummy
 source "$repo/tests/support/xvfb.sh"
 xvfb_start 1280x1024x24

@@ -10,7 +10,7 @@ repo=$(cd "$(dirname "$0")/../.." && pwd)
 loader=$(realpath "${1:-$repo/build/loader}")
 work=$(mktemp -d /tmp/loader-busy-pace-XXXXXX)
 # The window keeps its settings here, not in the user's own folder.
-export XDG_CONFIG_HOME="$work/config"
+export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 busy=()
 cleanup() {
   for pid in "${busy[@]}"; do kill "$pid" 2>/dev/null || true; done

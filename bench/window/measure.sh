@@ -16,7 +16,7 @@ FULL_SHOW_MS=50000
 BREAKOUT_STARTS_MS=40800
 WORK=$(mktemp -d /tmp/loader-bench-XXXXXX)
 # The window keeps its settings here, not in the user's own folder.
-export XDG_CONFIG_HOME="$WORK/config"
+export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state"
 cleanup() {
   rm -rf "$WORK"
 }

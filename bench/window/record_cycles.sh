@@ -7,7 +7,7 @@ cd "$(dirname "$0")/../.."
 LOADER=$(realpath "${1:-build/loader}")
 CYCLES=${2:-200}
 WORK=$(mktemp -d /tmp/loader-bench-XXXXXX)
-export XDG_CONFIG_HOME="$WORK/config"
+export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state"
 pid=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true

@@ -10,7 +10,7 @@ loader=${LOADER:-$repo_dir/build/loader}
 
 work=$(mktemp -d /tmp/loader-soak-XXXXXX)
 # The window keeps its settings here, not in the user's own folder.
-export XDG_CONFIG_HOME="$work/config"
+export XDG_CONFIG_HOME="$work/config" XDG_STATE_HOME="$work/state"
 cleanup() {
   [ -n "${KEEP:-}" ] || rm -rf "$work"
 }

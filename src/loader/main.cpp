@@ -5,9 +5,10 @@
 #include "runtime/window/WindowBackend.h"
 
 int main(int argc, char** argv) {
+    host::WindowSettings settings;
     host::Platform platform;
     platform.openLive = rt::openWindow;
-    platform.settings = &host::kRememberedSettings;
+    platform.settings = &settings;
     platform.leftOpen = rt::AudioOutput::anyLeftOpen;
     return host::hostMain(argc, argv, show::runLoader, platform);
 }

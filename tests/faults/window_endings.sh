@@ -18,7 +18,7 @@ WORK=$(mktemp -d /tmp/loader-faults-XXXXXX)
 LOADER_PID=""
 SILENT_READER=""
 # The window's remembered settings stay in the test's own folder, never the user's.
-export XDG_CONFIG_HOME="$WORK/config"
+export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state"
 
 cleanup() {
   [ -n "$LOADER_PID" ] && kill -KILL "$LOADER_PID" 2>/dev/null || true

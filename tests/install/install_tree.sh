@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what a Debian system gets: the exact
 # listing, a program that runs from there, icons of the sizes their folders name, a manual
-# page that renders cleanly and covers every option, key, exit code and file the README and
-# --help name, versions that agree, and the desktop entry and AppStream metadata through
-# their validators; and the Debian package when there is one of this tree. Exits 77 (skipped)
-# when only the validators are missing.
+# page that renders cleanly, whose options (with their values' names), keys and files are
+# exactly those of --help, as the README's tables are, and whose exit codes are the README's,
+# an -h that is the help, versions that agree, and the desktop entry and AppStream metadata
+# through their validators; and the Debian package when there is one of this tree. Exits 77
+# (skipped) when only the validators are missing.
 # Usage: install_tree.sh CMAKE BUILD_DIR SOURCE_DIR
 set -uo pipefail
 cmake=$1 build=$2 source=$3
@@ -23,7 +24,8 @@ if ! "$cmake" --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1; t
   exit 1
 fi
 
-expected=(bin/loader share/applications/$id.desktop share/doc/loader/changelog.gz share/doc/loader/copyright
+expected=(bin/loader share/applications/$id.desktop share/bash-completion/completions/loader
+  share/doc/loader/changelog.gz share/doc/loader/copyright
   share/man/man6/loader.6.gz share/metainfo/$id.metainfo.xml)
 for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 listing=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
@@ -53,23 +55,53 @@ grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$id.metainfo.xml
 # a here-string: from a pipe, a grep that has its match before the last of the text is written
 # makes the writer die of SIGPIPE, and pipefail takes that for a miss.
 plain=$(sed 's/\\-/-/g; s/\\(mu/x/g; s/\\f[BIRP]//g' "$man")
-# Each option is the tag of an item (the line after .TP) in OPTIONS.
-tags=$(printf '%s\n' "$plain" | sed -n '/^\.SH OPTIONS/,/^\.SH /p' | awk 'tag { print } { tag = ($0 == ".TP") }')
-readme_options=$(grep '^| `--' "$source/README.md" | grep -o '`--[a-z-]*' | tr -d '`')
-help_options=$(printf '%s\n' "$help" | grep -oE -- '--[a-z][a-z-]*')
-[ -n "$readme_options" ] && [ -n "$help_options" ] || fail "no options found in the README or --help"
-for option in $(printf '%s\n' $readme_options $help_options | sort -u); do
-  grep -qE -- "(^|[^a-z-])$option([^a-z-]|\$)" <<<"$tags" || fail "the manual page does not describe $option"
+# The options, keys and files the program's own table gives --help are the manual's and the
+# README's, each with its value's name: none missing, none extra.
+same_set() { # WHAT NAME_A LIST_A NAME_B LIST_B
+  if [ "$(LC_ALL=C sort -u <<<"$3")" != "$(LC_ALL=C sort -u <<<"$5")" ]; then
+    fail "$1 differ between $2 (<) and $4 (>):"
+    diff <(LC_ALL=C sort -u <<<"$3") <(LC_ALL=C sort -u <<<"$5") | grep '^[<>]' >&2
+  fi
+}
+# "NAME VALUE" per name, from items such as "-h,--help", "--snap MS:FILE ...", "--keys SCRIPT".
+option_entries() {
+  awk '{ value = ""; names = "";
+         for (i = 1; i <= NF; i++) { w = $i; gsub(/[",]+$/, "", w); gsub(/^[",]+/, "", w);
+           if (w ~ /^-/) { n = split(w, parts, ","); for (j = 1; j <= n; j++) names = names " " parts[j] }
+           else if (w != "" && w != "...") value = w }
+         n = split(names, list, " "); for (j = 1; j <= n; j++) print list[j] (value == "" ? "" : " " value) }'
+}
+help_options=$(printf '%s\n' "$help" | sed -n '/^Options:/,/^$/p' | sed -n 's/^  \(-[^ ]*\( [^ -][^ ]*\)*\)  .*/\1/p' | option_entries)
+# Roff writes a hyphen in an option as \- and changes fonts with \fX. The text reaches grep -q as
+# a here-string: from a pipe, a grep that has its match before the last of the text is written
+# makes the writer die of SIGPIPE, and pipefail takes that for a miss.
+plain=$(sed 's/\\-/-/g; s/\\(mu/x/g; s/\\f[BIRP]//g; s/\\%//g' "$man")
+# The tags of a section's items (the line after .TP), without their font macro.
+tags_of() { printf '%s\n' "$plain" | sed -n "/^\\.SH $1\$/,/^\\.SH /p" | awk 'tag { print } { tag = ($0 == ".TP") }' | sed 's/^\.[BIR]* //'; }
+man_options=$(tags_of OPTIONS | option_entries)
+readme_options=$(grep '^| `-' "$source/README.md" | cut -d'|' -f2 | grep -o '`[^`]*`' | tr -d '`' | option_entries)
+[ -n "$help_options" ] && [ -n "$man_options" ] && [ -n "$readme_options" ] || fail "no options found in --help, the manual or the README"
+same_set "the options" "--help" "$help_options" "the manual's OPTIONS" "$man_options"
+same_set "the options" "--help" "$help_options" "the README's table" "$readme_options"
+
+key_names() { grep -oiE 'Ctrl\+[A-Za-z0-9]+|Alt\+[A-Za-z]+|\bF[0-9]+\b|\bPause\b|\bUp\b|\bDown\b|\bEsc\b|any key' | tr a-z A-Z; }
+help_keys=$(printf '%s\n' "$help" | sed -n '/^Keys in the window:/,/^Held keys/p' | sed -n 's/^  \([^ ].*\)/\1/p' | key_names)
+man_keys=$(tags_of KEYS | key_names)
+readme_keys=$(sed -n '/^## Keys/,/^## /p' "$source/README.md" | grep '^| ' | cut -d'|' -f2 | key_names)
+[ -n "$help_keys" ] || fail "no keys found in --help"
+same_set "the keys" "--help" "$help_keys" "the manual's KEYS" "$man_keys"
+same_set "the keys" "--help" "$help_keys" "the README's tables" "$readme_keys"
+
+file_names() { grep -oE 'capture/[a-z]+NNNN(-raw)?\.[a-z0-9]+|\.NAME\.partPID|\$XDG_[A-Z_]+/loader/[a-z]+\.toml' | sort -u; }
+help_files=$(printf '%s\n' "$help" | file_names)
+man_files=$(tags_of FILES | file_names)
+[ -n "$help_files" ] || fail "no files found in --help"
+same_set "the files" "--help" "$help_files" "the manual's FILES" "$man_files"
+for file in $help_files; do
+  grep -qF -- "$file" "$source/README.md" || fail "the README does not name the file $file"
 done
-# Every key --help names for the window, and every file it or the README says the program writes.
-keys=$(printf '%s\n' "$help" | sed -n '/^Keys in the window:/,$p' |
-  grep -oE 'Ctrl\+[A-Za-z0-9]+|Alt\+[A-Za-z]+|\bF[0-9]+\b|\bPause\b|\bUp\b|\bDown\b|\bEsc\b' | sort -u)
-for key in $keys; do
-  grep -qw -- "$key" <<<"$plain" || fail "the manual page does not name the key $key"
-done
-for file in $(printf '%s\n' "$help" "$(cat "$source/README.md")" | grep -oE 'capture/[a-z]+NNNN\.[a-z0-9]+|\.NAME\.partPID' | sort -u); do
-  grep -qF -- "$file" <<<"$plain" || fail "the manual page does not name the file $file"
-done
+# -h, which --help and the manual offer, is the help.
+[ "$("$loader" -h 2>&1)" = "$help" ] || fail "loader -h does not print the help"
 readme_codes=$(sed -n '/^## Exit codes/,/^## /p' "$source/README.md" | grep -oE '^\| [0-9]+ ' | tr -dc '0-9\n')
 [ -n "$readme_codes" ] || fail "no exit codes found in the README"
 man_codes=$(sed -n '/^\.SH EXIT STATUS/,/^\.SH /p' "$man" | grep -oE '^\.B [0-9]+$' | awk '{print $2}')

@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
-# Runs in the window under a window manager, one after another, with a settings folder of their
-# own: the size and place a run leaves, its full screen and its Ctrl+F8 are where the next run
-# starts; --no-config neither reads nor writes the file; a damaged file is one warning line and is
-# replaced at the end; a file that cannot be written is a warning that changes no exit code.
+# Runs in the window under a window manager, one after another, with settings folders of their
+# own: the size and place a run leaves, its F11 and its Ctrl+F8 are where the next run starts,
+# kept in the state file; options hold for their run only; the preferences file is read and never
+# written, its comments and its mode kept, a link there never written through; --no-config
+# neither reads nor writes; a damaged state file is one warning line and is left as it is; a
+# state that cannot be written is a warning that changes no exit code.
 source "$(dirname "$0")/lib.sh" "$1"
-export XDG_CONFIG_HOME="$WORK/config"
-SETTINGS="$XDG_CONFIG_HOME/loader/settings.toml"
+export XDG_CONFIG_HOME="$WORK/config" XDG_STATE_HOME="$WORK/state"
+SETTINGS="$XDG_STATE_HOME/loader/state.toml"
+PREFERENCES="$XDG_CONFIG_HOME/loader/settings.toml"
 start_display
 openbox --sm-disable >/dev/null 2>&1 &
 sleep 0.5
@@ -53,7 +56,8 @@ run_window() {
   cp "$WORK/loader.err" "$WORK/$name.err"
 }
 
-has() { grep -qx "$1" "$SETTINGS" || fail "${2:-}: the settings file has no '$1': $(tr '\n' '|' <"$SETTINGS")"; }
+has() { grep -qx "$1" "$SETTINGS" || fail "${2:-}: the state file has no '$1': $(tr '\n' '|' <"$SETTINGS")"; }
+lacks() { ! grep -q "^$1 = " "$SETTINGS" || fail "${2:-}: the state file has '$1': $(tr '\n' '|' <"$SETTINGS")"; }
 
 # 1: resized, moved, muted.
 actions() {
@@ -65,10 +69,12 @@ actions() {
   sleep 0.3
 }
 run_window first
-for line in "width = 800" "height = 600" "x = 100" "y = 80" "fullscreen = false" "mute = true" "volume = 100"; do
+for line in "width = 800" "height = 600" "x = 100" "y = 80" "mute = true"; do
   has "$line" "after the first run"
 done
-! grep -q "settings" "$WORK/first.err" || fail "the first run, with no file yet, said: $(cat "$WORK/first.err")"
+for key in fullscreen scaling scanlines volume; do lacks "$key" "after the first run"; done
+! grep -q "settings\|state" "$WORK/first.err" || fail "the first run, with no file yet, said: $(cat "$WORK/first.err")"
+[ ! -e "$XDG_CONFIG_HOME" ] || fail "the first run wrote in the preferences' folder: $(ls -AR "$XDG_CONFIG_HOME")"
 
 # 2: opens as the first left it, muted; resized and moved again, then full screen.
 actions() {
@@ -83,9 +89,11 @@ actions() {
   wait_size "$1" 1280x1024 "full screen"
 }
 run_window second --scaling nearest --volume 40
-for line in "fullscreen = true" "width = 720" "height = 540" "x = 150" "y = 120" "scaling = 'nearest'" "volume = 40"; do
+for line in "fullscreen = true" "width = 720" "height = 540" "x = 150" "y = 120" "mute = true"; do
   has "$line" "after the second run"
 done
+# The options held for their run only.
+for key in scaling volume; do lacks "$key" "after the second run"; done
 
 # 3: starts in full screen and leaves it for the window the second run had.
 actions() {
@@ -110,25 +118,54 @@ run_window no-config --no-config
 cmp -s "$SETTINGS" "$WORK/kept.toml" || fail "--no-config changed the file"
 [ "$(stat -c %Y "$SETTINGS")" = "$(date -d 2001-01-01 +%s)" ] || fail "--no-config replaced the file"
 
-# 5: a damaged file, good but for one value: one line, the defaults, a good file at the end.
-printf '[window]\nwidth = 720\nheight = 540\n[sound]\nvolume = 300\n' >"$SETTINGS"
+# 5: a damaged state, good but for one value: one line, the defaults, and the file as it was.
+printf '[window]\nwidth = 720\nheight = 540\nx = 40000\ny = 0\n' >"$SETTINGS"
+cp "$SETTINGS" "$WORK/damaged.toml"
 actions() {
   read -r w h < <(window_size "$1")
   [ "${w}x${h}" != 720x540 ] || fail "a damaged file gave its size"
+  xdotool key ctrl+F8
 }
 run_window damaged
-[ "$(grep -c settings "$WORK/damaged.err")" -eq 1 ] || fail "a damaged file: $(cat "$WORK/damaged.err")"
-grep -qx "loader: settings file $SETTINGS: sound.volume is 300, not 0 to 100; using the defaults" "$WORK/damaged.err" ||
-  fail "a damaged file: $(cat "$WORK/damaged.err")"
-has "mute = false" "after the damaged file"
-ls -A "$XDG_CONFIG_HOME/loader" | grep -q '^\.' && fail "a temporary was left beside the file"
+[ "$(grep -c state "$WORK/damaged.err")" -eq 1 ] || fail "a damaged file: $(cat "$WORK/damaged.err")"
+grep -qx "loader: window state file $SETTINGS: window.x is 40000, not -32767 to 32767; starting afresh and leaving the file as it is" \
+  "$WORK/damaged.err" || fail "a damaged file: $(cat "$WORK/damaged.err")"
+cmp -s "$SETTINGS" "$WORK/damaged.toml" || fail "the damaged state file was written over"
 
-# 6: a file where the settings' folder should be: a warning, exit code 0 all the same.
-rm -rf "$XDG_CONFIG_HOME/loader"
-echo "not a folder" >"$XDG_CONFIG_HOME/loader"
+# 6: preferences with comments: full screen at start, read and never written. The state file a
+# link to the user's notes, which are not TOML: never written through.
+mkdir -p "$XDG_CONFIG_HOME/loader"
+printf '# Mine.\n[window]\nfullscreen = true  # always\nscanlines = true\n' >"$PREFERENCES"
+touch -d '2001-01-01' "$PREFERENCES"
+printf 'my notes\n' >"$WORK/notes.txt"
+chmod 600 "$WORK/notes.txt"
+ln -sf "$WORK/notes.txt" "$SETTINGS"
+actions() { wait_size "$1" 1280x1024 "full screen preferred"; }
+run_window preferred
+grep -q "^loader: window state file $SETTINGS: line 1: .*; starting afresh and leaving the file as it is\$" \
+  "$WORK/preferred.err" || fail "a state file linked to notes: $(cat "$WORK/preferred.err")"
+[ "$(cat "$PREFERENCES")" = "$(printf '# Mine.\n[window]\nfullscreen = true  # always\nscanlines = true')" ] ||
+  fail "the preferences were changed: $(cat "$PREFERENCES")"
+[ "$(stat -c %Y "$PREFERENCES")" = "$(date -d 2001-01-01 +%s)" ] || fail "the preferences file was replaced"
+[ "$(cat "$WORK/notes.txt")" = "my notes" ] && [ "$(stat -c %a "$WORK/notes.txt")" = 600 ] ||
+  fail "the notes the state file links to were written over: mode $(stat -c %a "$WORK/notes.txt"), $(cat "$WORK/notes.txt")"
+
+# 7: the preferences a link to the notes: one warning line, the defaults, the notes as they were.
+rm -f "$SETTINGS" "$PREFERENCES"
+ln -s "$WORK/notes.txt" "$PREFERENCES"
 actions() { :; }
+run_window linked
+grep -q "^loader: settings file $PREFERENCES: line 1: .*; using the defaults\$" "$WORK/linked.err" ||
+  fail "preferences linked to notes: $(cat "$WORK/linked.err")"
+[ "$(cat "$WORK/notes.txt")" = "my notes" ] && [ "$(stat -c %a "$WORK/notes.txt")" = 600 ] ||
+  fail "the notes the preferences link to were written over: mode $(stat -c %a "$WORK/notes.txt"), $(cat "$WORK/notes.txt")"
+[ -L "$PREFERENCES" ] || fail "the preferences' link was replaced"
+
+# 8: a file where the state's folder should be: a warning, exit code 0 all the same.
+rm -rf "$XDG_STATE_HOME/loader" "$PREFERENCES"
+echo "not a folder" >"$XDG_STATE_HOME/loader"
 run_window unwritable
-grep -q "^loader: warning: the settings were not kept: cannot make the folder $XDG_CONFIG_HOME/loader" \
+grep -q "^loader: warning: the settings were not kept: cannot make the folder $XDG_STATE_HOME/loader" \
   "$WORK/unwritable.err" || fail "an unwritable file: $(cat "$WORK/unwritable.err")"
-[ "$(cat "$XDG_CONFIG_HOME/loader")" = "not a folder" ] || fail "the file in the folder's place was changed"
+[ "$(cat "$XDG_STATE_HOME/loader")" = "not a folder" ] || fail "the file in the folder's place was changed"
 echo "ok"

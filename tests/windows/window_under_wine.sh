@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program's window under Wine on Xvfb: it opens and shows the warning; Ctrl+F5 writes
 # the next numbered picture into capture/; Escape ends the run with 0 and leaves the window's
-# settings under %APPDATA%; Ctrl+F9 ends it with 255.
+# state under %LOCALAPPDATA%; Ctrl+F9 ends it with 255.
 # Usage: window_under_wine.sh LOADER (a program that runs loader.exe with the native command line,
 # as build-windows/loader-wine does).
 source "$(dirname "$0")/../window/lib.sh" "$1"
@@ -10,8 +10,8 @@ start_display
 "$LOADER" --headless --keys 1000:esc --snap 500:"$WORK/headless.png" 2>/dev/null
 [ -f "$WORK/headless.png" ] || fail "the headless run wrote no snapshot"
 
-# Wine sets %APPDATA% itself, to the user's folder in its prefix.
-settings="${WINEPREFIX:?}/drive_c/users/$(id -un)/AppData/Roaming/loader/settings.toml"
+# Wine sets %LOCALAPPDATA% itself, to the user's folder in its prefix.
+settings="${WINEPREFIX:?}/drive_c/users/$(id -un)/AppData/Local/loader/state.toml"
 rm -f "$settings"
 mkdir -p "$WORK/capture"
 touch "$WORK/capture/image0003.png" "$WORK/capture/音楽.png"
@@ -26,9 +26,9 @@ for _ in $(seq 60); do [ -f "$WORK/capture/image0004-raw.png" ] && break; sleep 
 xdotool key Escape
 wait_loader
 [ "$EXIT_CODE" -eq 0 ] || fail "exit code $EXIT_CODE after Escape at the warning"
-[ -f "$settings" ] || fail "no settings in %APPDATA%\\loader"
-grep -q '^\[window\]' "$settings" || fail "the settings file has no [window] table"
-[ ! -e "$XDG_CONFIG_HOME/loader" ] || fail "the Windows program wrote its settings under XDG_CONFIG_HOME"
+[ -f "$settings" ] || fail "no state in %LOCALAPPDATA%\\loader"
+grep -q '^\[window\]' "$settings" || fail "the state file has no [window] table"
+[ ! -e "$XDG_STATE_HOME/loader" ] || fail "the Windows program wrote its state under XDG_STATE_HOME"
 rm -f "$settings"
 
 start_loader --keys 60000:esc

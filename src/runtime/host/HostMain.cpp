@@ -76,9 +76,7 @@ rt::MachineConfig machineConfig(const Options& options) {
 // Everything one run is made of, in the order it is set up; the composition root.
 class Run {
 public:
-    // settingsPath: where the window's settings are kept at the end; empty: nowhere.
-    Run(const Options& options, const Platform& platform, std::string settingsPath)
-        : options_(options), platform_(platform), settingsPath_(std::move(settingsPath)) {}
+    Run(const Options& options, const Platform& platform) : options_(options), platform_(platform) {}
 
     std::optional<int> openBackend();
     std::optional<int> openCaptures();
@@ -92,7 +90,6 @@ private:
 
     const Options& options_;
     const Platform& platform_;
-    std::string settingsPath_;
     std::unique_ptr<rt::HeadlessBackend> headless_;
     std::unique_ptr<rt::LiveHost> live_;
     std::unique_ptr<ReplayBackend> replay_;
@@ -215,14 +212,14 @@ int Run::play(ShowProgram show) {
     return code;
 }
 
-// What the user had at the end, for the next run in the window; failing to keep it fails nothing else.
+// How the user left the window, for the next run in the window; failing to keep it fails nothing else.
 void Run::keepSettings() const {
-    if (!live_ || settingsPath_.empty()) return;
+    if (!live_ || platform_.settings == nullptr) return;
     const std::optional<rt::WindowState> state = live_->state();
     if (!state) return;
     const bool muted = commands_ != nullptr ? commands_->muted() : options_.mute;
     std::string message;
-    if (!platform_.settings->keep(settingsPath_, options_, *state, muted, message)) {
+    if (!platform_.settings->keep(options_, *state, muted, message)) {
         report("warning", "the settings were not kept: " + message);
     }
 }
@@ -314,8 +311,8 @@ std::optional<int> parseCommandLine(int argc, const char* const* argv, Options& 
     return std::nullopt;
 }
 
-int runOnce(const Options& options, const Platform& platform, const std::string& settingsFile, ShowProgram show) {
-    Run run(options, platform, settingsFile);
+int runOnce(const Options& options, const Platform& platform, ShowProgram show) {
+    Run run(options, platform);
     if (const auto code = run.openBackend()) return *code;
     if (const auto code = run.openCaptures()) return *code;
     return run.play(show);
@@ -346,14 +343,13 @@ int runHost(int argc, const char* const* argv, ShowProgram show, const Platform&
     if (options.start) {
         if (const auto code = planStart(options, show)) return *code;
     }
-    const std::string settingsFile = platform.settings != nullptr ? platform.settings->path(options) : std::string();
-    if (!settingsFile.empty()) {
-        std::string warning;
-        platform.settings->load(settingsFile, options, warning);
-        if (!warning.empty()) report("", warning);
+    if (platform.settings != nullptr) {
+        std::vector<std::string> warnings;
+        platform.settings->load(options, warnings);
+        for (const std::string& warning : warnings) report("", warning);
     }
     installStopSignals();
-    return runOnce(options, platform, settingsFile, show);
+    return runOnce(options, platform, show);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "runtime/realtime/LiveHost.h"
 
@@ -12,14 +13,15 @@ struct Options;
 using ShowProgram = void (*)();
 
 // The window's settings kept from one run to the next (Settings.h).
-struct RememberedSettings {
-    // Where they are kept for the run the options ask for; empty: not at all (headless, --no-config).
-    std::string (*path)(const Options& options);
-    // Reads them into the options, the command line winning; a damaged file is a warning.
-    void (*load)(const std::string& path, Options& options, std::string& warning);
-    // Keeps what the user had at the end; false with a message when the file could not be written.
-    bool (*keep)(const std::string& path, const Options& options, const rt::WindowState& state, bool muted,
-                 std::string& error);
+class RememberedSettings {
+public:
+    virtual ~RememberedSettings() = default;
+    // Reads them into the options for the run they ask for, the command line winning; each
+    // problem (a damaged file) is one line in warnings.
+    virtual void load(Options& options, std::vector<std::string>& warnings) = 0;
+    // Keeps what the user had at the end; false with a message when the file could not be
+    // written. started: the options the run started with. Nothing to keep is no failure.
+    virtual bool keep(const Options& started, const rt::WindowState& state, bool muted, std::string& error) = 0;
 };
 
 // What the program runs on besides the headless clock.
@@ -29,7 +31,7 @@ struct Platform {
     // Why there is no live host, when there is none.
     const char* noLive = "this program has no window: it runs only headless";
     // The window's settings, read at the start and kept at the end; nothing: none are kept.
-    const RememberedSettings* settings = nullptr;
+    RememberedSettings* settings = nullptr;
     // What the platform cannot do of what the options ask: the reason, or empty.
     std::string (*refuses)(const Options& options) = nullptr;
     // The run is over with this exit code; message: what ended it before it began (a usage error).

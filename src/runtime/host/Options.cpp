@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -50,32 +51,46 @@ constexpr const char* kKeysHelp = R"(Keys in the window:
   Ctrl+F9                 end the program at once (exit 255), every capture finished
   Pause                   freeze the show; the next key goes on (and is not passed on)
   Alt+Enter, F11          full screen or window
-  Ctrl+F5                 save the picture as capture/imageNNNN.png
+  Ctrl+F5                 save the picture as capture/imageNNNN.png (960x720, as the window shows it)
+                          and capture/imageNNNN-raw.png (320x200 or 720x400, as --snap writes it)
   Ctrl+F6                 start or stop recording the sound to capture/audioNNNN.wav
   Ctrl+F7                 start or stop recording a video to capture/videoNNNN.mkv, a chapter a scene
   Ctrl+F8                 mute or unmute
 Held keys repeat at the PC keyboard's rate (after 500 ms, 30 a second).)";
 
-constexpr const char* kSettingsHelp = R"(Remembered settings:
-  A run in the window keeps its size and place, full screen, --scaling, --scanlines, --volume and
-  mute (Ctrl+F8) at its end in $XDG_CONFIG_HOME/loader/settings.toml (~/.config/loader/settings.toml),
-  and the next run in the window starts from them; the command line wins over the file. Headless runs
-  and --no-config neither read nor write it.)";
+constexpr const char* kSettingsHelp = R"(Settings of a run in the window (headless runs and --no-config use none):
+  $XDG_CONFIG_HOME/loader/settings.toml (~/.config/loader/settings.toml)
+      the preferences: scaling, scanlines, volume, full screen at start; read, never written
+  $XDG_STATE_HOME/loader/state.toml (~/.local/state/loader/state.toml)
+      what the window was left like: its size and place, full screen (F11, Alt+Enter) and mute
+      (Ctrl+F8); written at the end of each run in the window
+  Options on the command line hold for their run only and win over both.)";
+
+constexpr const char* kFilesHelp = R"(Files written:
+  capture/imageNNNN.png, capture/imageNNNN-raw.png, capture/audioNNNN.wav, capture/videoNNNN.mkv
+      the window's captures (Ctrl+F5, Ctrl+F6, Ctrl+F7), each with the next free number
+  .NAME.partPID
+      every output while it is written, renamed into place once complete
+  $XDG_STATE_HOME/loader/state.toml
+      the window's state)";
 
 constexpr const char* kExitCodesHelp = R"(Exit codes:
   0    the show ran to its end, or ESC at the warning
   1    the host could not provide what is needed (no display: try --headless), or a capture failed
   2    a usage error: a bad option or value (nothing is run)
-  124  a headless run stopped by --max-ms, or with no scripted key left to wait for
+  124  a run stopped by --max-ms, or a headless one with no scripted key left to wait for
   203  the off-screen buffer could not be obtained
   255  Ctrl-Break, Ctrl+F9, closing the window, SIGINT, SIGTERM, SIGHUP or SIGQUIT)";
 
 }  // namespace
 
 std::optional<rt::ScalingMode> parseScaling(const std::string& text) {
-    if (text == "sharp") return rt::ScalingMode::Sharp;
-    if (text == "nearest") return rt::ScalingMode::Nearest;
-    if (text == "smooth") return rt::ScalingMode::Smooth;
+    // In any case, as the key names are: a word typed as Sharp means the same.
+    std::string word = text;
+    for (char& ch : word) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    for (const rt::ScalingMode mode : {rt::ScalingMode::Sharp, rt::ScalingMode::Nearest, rt::ScalingMode::Smooth}) {
+        if (word == scalingName(mode)) return mode;
+    }
     return std::nullopt;
 }
 
@@ -184,7 +199,7 @@ void declareOptions(CLI::App& app, Options& options, TypedValues& typed) {
     app.add_flag("--headless", options.headless, "No window, no sound device, virtual time");
     app.add_option("--keys", typed.keys, "Scripted keys: MS:KEY,MS:KEY,...")->type_name("SCRIPT");
     app.add_option("--clock", typed.clock, "Time of day at start-up, for Randomize")->type_name("HH:MM:SS.CC");
-    app.add_option("--trace", options.tracePath, "Write the event trace to FILE")->type_name("FILE");
+    app.add_option("--trace", options.tracePath, "Write the event trace to FILE (- for standard output)")->type_name("FILE");
     app.add_option("--wav", options.wavPath, "Write the OPL2 output as a WAV file")->type_name("FILE");
     app.add_option("--dro", options.droPath, "Write the OPL2 writes as a DOSBox Raw OPL v2.0 capture")
         ->type_name("FILE");
@@ -201,16 +216,15 @@ void declareOptions(CLI::App& app, Options& options, TypedValues& typed) {
         ->type_name("MODE");
     app.add_flag("--fullscreen", options.fullscreen, "Start in full screen (Alt+Enter or F11 switches)");
     app.add_flag("--scanlines", options.scanlines, "Dark gaps between the VGA's 400 lines, as on its monitor");
-    app.add_flag("--no-scanlines", typed.noScanlines, "No gaps between the lines (the default, unless remembered)");
+    app.add_flag("--no-scanlines", typed.noScanlines, "No gaps between the lines (the default, unless preferred)");
     app.add_option("--record", options.recordPath, "Record the show as a video with its sound: .mp4 or .mkv, 960x720, 70 fps")
         ->type_name("FILE");
     app.add_flag("--mute", options.mute, "Start with the sound muted (Ctrl+F8 switches)");
     app.add_option("--volume", typed.volume, "Sound volume in percent, 0 to 100 (default 100)")->type_name("N");
     app.add_flag("--stats", options.stats, "At the end, print on stderr how the window presented the pictures");
-    app.add_flag("--no-config", options.noConfig,
-                 "Neither read nor write the window's remembered settings ($XDG_CONFIG_HOME/loader/settings.toml)");
+    app.add_flag("--no-config", options.noConfig, "Neither read the preferences nor read or write the window's state");
     app.footer(std::string(kKeysHelp) + "\n\nKey names for --keys: " + rt::kKeyNamesHelp + ".\n\n" + kSettingsHelp + "\n\n" +
-               kExitCodesHelp);
+               kFilesHelp + "\n\n" + kExitCodesHelp);
 }
 
 // How many single-letter edits turn a into b.
@@ -229,8 +243,27 @@ std::size_t editDistance(const std::string& a, const std::string& b) {
     return row[b.size()];
 }
 
+// The long option a single letter after one dash means: -v and -V the version, as elsewhere;
+// else the one option that starts with that letter, if only one does.
+std::string longFor(const CLI::App& app, char letter) {
+    if (letter == 'v' || letter == 'V') return "version";
+    std::string only;
+    for (const CLI::Option* option : app.get_options()) {
+        for (const std::string& name : option->get_lnames()) {
+            if (name[0] != letter) continue;
+            if (!only.empty()) return "";
+            only = name;
+        }
+    }
+    return only;
+}
+
 // " (did you mean --scanlines?)" for a near miss of one of the options, else nothing.
 std::string didYouMean(const CLI::App& app, const std::string& typed) {
+    if (typed.size() == 2 && typed[0] == '-' && typed[1] != '-') {
+        const std::string name = longFor(app, typed[1]);
+        return name.empty() ? std::string() : " (did you mean --" + name + "?)";
+    }
     std::string word = typed;
     while (!word.empty() && word.front() == '-') word.erase(word.begin());
     std::string best;
@@ -248,19 +281,35 @@ std::string didYouMean(const CLI::App& app, const std::string& typed) {
     return best.empty() ? std::string() : " (did you mean --" + best + "?)";
 }
 
+constexpr const char* kShortHelp = "-h";
+
+// What a word that is no option most likely meant, after the option that took a value before it:
+// a second key script entry or snapshot given as a word of its own.
+std::string strayHint(const std::string& lastValued, const std::string& word) {
+    const auto colon = word.find(':');
+    const bool timed = colon != std::string::npos && colon > 0 && parseCount(word.substr(0, colon)).has_value();
+    if (timed && lastValued.rfind("--keys ", 0) == 0) {
+        return "; the key script's entries are separated by commas: " + lastValued + "," + word;
+    }
+    if (timed && lastValued.rfind("--snap ", 0) == 0) return "; each snapshot takes a --snap of its own: --snap " + word;
+    return " (options start with --; see loader --help)";
+}
+
 // Every word of the command line in our own wording before the parser sees it: an unknown
 // option with its near miss, a value given to a flag, an option given twice, a stray word.
 bool checkWords(const CLI::App& app, int argc, const char* const* argv, std::string& message) {
     std::vector<std::string> seen;
+    std::string lastValued;  // the last option that took a value, with it: "--keys 0:enter"
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         if (word.size() < 2 || word[0] != '-') {
-            message = "'" + word + "' is not an option (options start with --; see loader --help)";
+            message = "'" + word + "' is not an option" + strayHint(lastValued, word);
             return false;
         }
         const auto equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        const CLI::Option* option = name.rfind("--", 0) == 0 ? app.get_option_no_throw(name) : nullptr;
+        const bool known = name.rfind("--", 0) == 0 || name == kShortHelp;
+        const CLI::Option* option = known ? app.get_option_no_throw(name) : nullptr;
         if (option == nullptr) {
             const std::string hint = didYouMean(app, name);
             message = "unknown option " + name + (hint.empty() ? " (see loader --help)" : hint);
@@ -281,7 +330,10 @@ bool checkWords(const CLI::App& app, int argc, const char* const* argv, std::str
             return false;
         }
         // The value follows, unless it was left out (the next word is an option: said below).
-        if (!flag && equals == std::string::npos && i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) ++i;
+        lastValued = flag ? std::string() : name + (equals == std::string::npos ? "" : " " + word.substr(equals + 1));
+        if (!flag && equals == std::string::npos && i + 1 < argc && std::string(argv[i + 1]).rfind("--", 0) != 0) {
+            lastValued += std::string(" ") + argv[++i];
+        }
     }
     return true;
 }
@@ -446,7 +498,9 @@ bool convertWindowValues(const CLI::App& app, const TypedValues& typed, Options&
 }
 
 // The output files' names, each on its own and against each other.
-bool checkOutputNames(const CLI::App& app, const Options& options, std::string& message) {
+bool checkOutputNames(const CLI::App& app, Options& options, std::string& message) {
+    // The trace is text: "-" writes it to the standard output, as tools do.
+    if (options.tracePath == "-") options.tracePath = "/dev/stdout";
     if (!options.recordPath.empty() && !endsWith(options.recordPath, ".mp4") && !endsWith(options.recordPath, ".mkv")) {
         message = "--record: '" + options.recordPath + "' must end in .mp4 or .mkv";
         return false;

@@ -64,7 +64,7 @@ std::optional<std::uint32_t> parseClock(const std::string& text);
 // The local time of day now, in the same hundredths: the window's clock when --clock is not given.
 std::uint32_t localTimeCentiseconds();
 
-// "sharp", "nearest" or "smooth", as --scaling takes them.
+// "sharp", "nearest" or "smooth" in any case, as --scaling and the settings take them.
 std::optional<rt::ScalingMode> parseScaling(const std::string& text);
 const char* scalingName(rt::ScalingMode mode);
 

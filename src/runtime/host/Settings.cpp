@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "runtime/capture/OutputFile.h"
 #include "runtime/host/Options.h"
+#include "runtime/host/TomlNesting.h"
 #include "runtime/platform/Files.h"
 #include "runtime/platform/Folders.h"
 
@@ -27,8 +29,13 @@ constexpr int kFullVolume = 100;
 // Far more than the file ever needs: a settings file that is a link to an endless device cannot hang the start.
 constexpr std::size_t kLargestFile = 65536;
 
+// Settings can nest two tables deep; the parser recurses once a level and must never get far.
+constexpr std::size_t kDeepestNesting = 64;
+
 constexpr const char* kHeader =
-    "# The loader's window and sound as the last run in the window left them; the command line wins.\n";
+    "# The loader's window as the last run in the window left it, written at the end of each run in the\n"
+    "# window. Preferences (scaling, scanlines, volume, full screen at start) go in\n"
+    "# $XDG_CONFIG_HOME/loader/settings.toml, which the loader never writes.\n";
 
 // One item of one table: absent, or of its type and within its range; else error names it.
 class Section {
@@ -111,7 +118,17 @@ std::string settingsPath() {
     return folder + "/loader/settings.toml";
 }
 
+std::string statePath() {
+    const std::string folder = platform::stateFolder();
+    if (folder.empty()) return "";
+    return folder + "/loader/state.toml";
+}
+
 std::optional<Settings> parseSettings(const std::string& text, std::string& error) {
+    if (tomlNestingDepth(text) > kDeepestNesting) {
+        error = "keys nested more than " + std::to_string(kDeepestNesting) + " tables deep";
+        return std::nullopt;
+    }
     toml::table root;
     try {
         root = toml::parse(text);
@@ -162,17 +179,29 @@ std::string formatSettings(const Settings& settings) {
     return text.str();
 }
 
+std::optional<Settings> readSettings(const std::string& path, std::string& problem) {
+    problem.clear();
+    const auto text = platform::readSmallFile(path, kLargestFile, problem);
+    if (!text) return std::nullopt;
+    return parseSettings(*text, problem);
+}
+
 Settings loadSettings(const std::string& path, std::string& warning) {
     warning.clear();
     std::string problem;
-    const auto text = platform::readSmallFile(path, kLargestFile, problem);
-    std::optional<Settings> settings;
-    if (text) settings = parseSettings(*text, problem);
+    const auto settings = readSettings(path, problem);
     if (!problem.empty()) warning = "settings file " + shownName(path) + ": " + shownName(problem) + "; using the defaults";
     return settings.value_or(Settings{});
 }
 
-bool saveSettings(const std::string& path, const Settings& settings, std::string& error) {
+bool saveState(const std::string& path, const Settings& state, std::string& error) {
+    // What is there may have been damaged, or replaced by a link to another file, since the start.
+    std::string problem;
+    readSettings(path, problem);
+    if (!problem.empty()) {
+        error = shownName(path) + " is left as it is: " + shownName(problem);
+        return false;
+    }
     const std::size_t slash = platform::lastSeparator(path);
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
     if (std::string why; !folder.empty() && !platform::makeFolders(folder, why)) {
@@ -181,7 +210,7 @@ bool saveSettings(const std::string& path, const Settings& settings, std::string
     }
     OutputFile file;
     if (!file.open(path, error)) return false;
-    const std::string text = formatSettings(settings);
+    const std::string text = formatSettings(stateIn(state));
     if (!file.write(text.data(), text.size()) || !file.commit()) {
         error = "cannot write " + shownName(path);
         return false;
@@ -189,50 +218,83 @@ bool saveSettings(const std::string& path, const Settings& settings, std::string
     return true;
 }
 
-void applySettings(const Settings& settings, Options& options) {
-    // The flags can only switch on: what they leave off, the file may have on.
-    options.fullscreen = options.fullscreen || settings.fullscreen.value_or(false);
-    options.mute = options.mute || settings.mute.value_or(false);
-    if (!options.scalingGiven && settings.scaling) options.scaling = *settings.scaling;
-    if (!options.scanlinesGiven && settings.scanlines) options.scanlines = *settings.scanlines;
-    if (!options.volumePercent) options.volumePercent = settings.volumePercent;
-    options.windowSize = settings.size;
-    options.windowPosition = settings.position;
+bool isOldKind(const Settings& file) { return file.size || file.position || file.mute; }
+
+Settings preferencesIn(const Settings& file) {
+    Settings preferences;
+    if (!isOldKind(file)) preferences.fullscreen = file.fullscreen;
+    preferences.scaling = file.scaling;
+    preferences.scanlines = file.scanlines;
+    preferences.volumePercent = file.volumePercent;
+    return preferences;
 }
 
-Settings settingsAtEnd(const Options& options, const rt::WindowState& window, bool muted) {
-    Settings settings;
-    settings.size = rt::WindowSize{
+Settings stateIn(const Settings& file) {
+    Settings state;
+    state.size = file.size;
+    state.position = file.position;
+    state.fullscreen = file.fullscreen;
+    state.mute = file.mute;
+    return state;
+}
+
+void applySettings(const Settings& preferences, const Settings& state, Options& options) {
+    // The flags can only switch on: what they leave off, the files may have on.
+    options.fullscreen = options.fullscreen || preferences.fullscreen.value_or(false) || state.fullscreen.value_or(false);
+    options.mute = options.mute || state.mute.value_or(false);
+    if (!options.scalingGiven && preferences.scaling) options.scaling = *preferences.scaling;
+    if (!options.scanlinesGiven && preferences.scanlines) options.scanlines = *preferences.scanlines;
+    if (!options.volumePercent) options.volumePercent = preferences.volumePercent;
+    options.windowSize = state.size;
+    options.windowPosition = state.position;
+}
+
+std::string readWindowSettings(Options& options, Settings& state, std::vector<std::string>& warnings) {
+    std::string warning;
+    const std::string preferencesFile = settingsPath();
+    const Settings file = preferencesFile.empty() ? Settings{} : loadSettings(preferencesFile, warning);
+    if (!warning.empty()) warnings.push_back(warning);
+    std::string stateFile = statePath();
+    std::string problem;
+    const auto remembered = stateFile.empty() ? std::nullopt : readSettings(stateFile, problem);
+    state = Settings{};
+    if (!problem.empty()) {
+        warnings.push_back("window state file " + shownName(stateFile) + ": " + shownName(problem) +
+                           "; starting afresh and leaving the file as it is");
+        stateFile.clear();
+    } else if (remembered) {
+        state = stateIn(*remembered);
+    } else if (isOldKind(file)) {
+        // Read once: from the end of this run the state has a file of its own.
+        state = stateIn(file);
+    }
+    applySettings(preferencesIn(file), state, options);
+    return stateFile;
+}
+
+Settings stateAtEnd(const Settings& state, const Options& started, const rt::WindowState& window, bool muted) {
+    Settings kept;
+    kept.size = rt::WindowSize{
         static_cast<int>(std::clamp<std::int64_t>(window.size.width, kSmallestWidth, kLargestSide)),
         static_cast<int>(std::clamp<std::int64_t>(window.size.height, kSmallestHeight, kLargestSide))};
     if (window.position) {
-        settings.position = rt::WindowPosition{
+        kept.position = rt::WindowPosition{
             static_cast<int>(std::clamp<std::int64_t>(window.position->x, -kFarthestPlace, kFarthestPlace)),
             static_cast<int>(std::clamp<std::int64_t>(window.position->y, -kFarthestPlace, kFarthestPlace))};
     }
-    settings.fullscreen = window.fullscreen;
-    settings.scaling = options.scaling;
-    settings.scanlines = options.scanlines;
-    settings.volumePercent = options.volumePercent.value_or(kFullVolume);
-    settings.mute = muted;
-    return settings;
+    // An option or a preference holds for its run; only what the user switched in the window stays.
+    kept.fullscreen = window.fullscreen != started.fullscreen ? std::optional(window.fullscreen) : state.fullscreen;
+    kept.mute = muted != started.mute ? std::optional(muted) : state.mute;
+    return kept;
 }
 
-namespace {
-
-std::string rememberedPath(const Options& options) { return usesSettings(options) ? settingsPath() : std::string(); }
-
-void loadRemembered(const std::string& path, Options& options, std::string& warning) {
-    applySettings(loadSettings(path, warning), options);
+bool WindowSettings::keep(const Options& started, const rt::WindowState& window, bool muted, std::string& error) {
+    if (statePath_.empty()) return true;
+    return saveState(statePath_, stateAtEnd(state_, started, window, muted), error);
 }
 
-bool keepRemembered(const std::string& path, const Options& options, const rt::WindowState& state, bool muted,
-                    std::string& error) {
-    return saveSettings(path, settingsAtEnd(options, state, muted), error);
+void WindowSettings::load(Options& options, std::vector<std::string>& warnings) {
+    if (usesSettings(options)) statePath_ = readWindowSettings(options, state_, warnings);
 }
-
-}  // namespace
-
-const RememberedSettings kRememberedSettings{rememberedPath, loadRemembered, keepRemembered};
 
 }  // namespace host

@@ -37,7 +37,8 @@ std::string stateFolder() { return baseFolder("XDG_STATE_HOME", "/.local/state")
 std::optional<std::string> readSmallFile(const std::string& path, std::size_t largest, std::string& problem) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
-        if (errno != ENOENT) problem = std::strerror(errno);
+        // A file where a folder of the path should be: that file is not there either.
+        if (errno != ENOENT && errno != ENOTDIR) problem = std::strerror(errno);
         return std::nullopt;
     }
     struct stat seen {};

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 
+#include "runtime/sound/OplRegisterFile.h"
 #include "runtime/sound/OplSink.h"
 
 namespace rt {
@@ -20,8 +20,7 @@ public:
 
     void oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) override {
         if (timeUs < startUs_) {
-            registers_[reg] = value;
-            written_[reg] = true;
+            registers_.write(reg, value);
             return;
         }
         open();
@@ -38,26 +37,15 @@ public:
     void open() {
         if (open_) return;
         open_ = true;
-        for (unsigned reg = 0; reg < registers_.size(); ++reg) {
-            if (written_[reg] && (reg < kFirstKeyOn || reg > kLastKeyOn)) put(reg);
-        }
-        for (unsigned reg = kFirstKeyOn; reg <= kLastKeyOn; ++reg) {
-            if (written_[reg]) put(reg);
-        }
+        registers_.replay(next_, startUs_ - shiftUs_);
     }
 
 private:
-    static constexpr unsigned kFirstKeyOn = 0xB0;
-    static constexpr unsigned kLastKeyOn = 0xB8;
-
-    void put(unsigned reg) { next_.oplWrite(startUs_ - shiftUs_, static_cast<std::uint8_t>(reg), registers_[reg]); }
-
     OplSink& next_;
     std::uint64_t startUs_;
     std::uint64_t shiftUs_;
     bool open_ = false;
-    std::array<std::uint8_t, 256> registers_{};
-    std::array<bool, 256> written_{};
+    OplRegisterFile registers_;
 };
 
 }  // namespace rt

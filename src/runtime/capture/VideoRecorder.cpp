@@ -8,9 +8,6 @@
 namespace host {
 namespace {
 
-constexpr std::uint8_t kFirstKeyOnRegister = 0xB0;
-constexpr std::uint8_t kLastKeyOnRegister = 0xB8;
-
 std::uint64_t frameTimeUs(std::uint64_t frame) {
     return (frame * 1'000'000 + VideoEncoder::kFramesPerSecond - 1) / VideoEncoder::kFramesPerSecond;
 }
@@ -59,18 +56,9 @@ bool VideoRecorder::start(const std::string& path, std::uint64_t startUs, std::s
 
 rt::OplRenderer& VideoRecorder::chip() {
     if (sound_) return *sound_;
-    // A fresh chip with the show's registers; the key-on registers last.
+    // A fresh chip with the show's registers.
     sound_ = std::make_unique<rt::OplRenderer>();
-    if (chipTouched_) {
-        for (int reg = 1; reg < 256; ++reg) {
-            if (reg < kFirstKeyOnRegister || reg > kLastKeyOnRegister) {
-                sound_->oplWrite(0, static_cast<std::uint8_t>(reg), registers_[reg]);
-            }
-        }
-        for (int reg = kFirstKeyOnRegister; reg <= kLastKeyOnRegister; ++reg) {
-            sound_->oplWrite(0, static_cast<std::uint8_t>(reg), registers_[reg]);
-        }
-    }
+    registers_.replay(*sound_, 0);
     return *sound_;
 }
 
@@ -78,8 +66,7 @@ std::uint64_t VideoRecorder::nextFrameUs() const { return startUs_ + frameTimeUs
 
 void VideoRecorder::oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) {
     if (encoder_ && timeUs >= startUs_) chip().oplWrite(timeUs - startUs_, reg, value);
-    registers_[reg] = value;
-    chipTouched_ = true;
+    registers_.write(reg, value);
 }
 
 void VideoRecorder::onScene(std::uint64_t nowUs, rt::Scene scene) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "runtime/capture/VideoEncoder.h"
 #include "runtime/dos/MachineObserver.h"
 #include "runtime/display/PictureTracker.h"
+#include "runtime/sound/OplRegisterFile.h"
 #include "runtime/sound/OplRenderer.h"
 #include "runtime/sound/OplSink.h"
 
@@ -71,8 +71,7 @@ private:
     std::vector<Stopped> closing_;
     bool failed_ = false;  // a recording reported as failed
     std::unique_ptr<rt::OplRenderer> sound_;
-    std::array<std::uint8_t, 256> registers_{};
-    bool chipTouched_ = false;
+    rt::OplRegisterFile registers_;
     std::uint64_t startUs_ = 0;
     std::uint64_t frames_ = 0;
     std::optional<rt::Scene> scene_;

@@ -33,8 +33,9 @@ struct Placement {
 
 // Runs the clock against a simulated device for `seconds`, with a write every 20 ms after the first second;
 // each write is placed the way the audio thread places it, at the first block that reaches its sample.
-std::vector<Placement> simulate(const DeviceModel& device, double seconds, double firstWriteUs = 1e6) {
-    rt::SampleClock clock(kRate, kLeadUs);
+std::vector<Placement> simulate(const DeviceModel& device, double seconds, double firstWriteUs = 1e6,
+                                double leadUs = kLeadUs) {
+    rt::SampleClock clock(kRate, leadUs);
     std::mt19937 random(42);
     std::uniform_real_distribution<double> lateness(0, device.jitterUs);
     const double usPerSample = 1e6 / (kRate * (1 + device.driftPpm * 1e-6));
@@ -175,6 +176,37 @@ TEST(SampleClock, AStallSetsTheMappingAfreshAndItSettlesAgain) {
     const double shift = after.front() - before.back();
     EXPECT_NEAR(shift, -250'000, 2000);
     for (const double v : after) ASSERT_NEAR(v, after.front(), 150);
+}
+
+// Headless Chromium's output clock can skip some milliseconds ahead of the page's clock and stay
+// there; a device can change its buffering. That is a new latency, not a new rate: the tones
+// written after it keep their places on the show's clock (the latency is given back at a pace
+// no one hears, 0.4 ms in 20 s), and none comes late.
+TEST(SampleClock, ALastingStepInTheReportsLeavesTheTonesWhereTheShowPutThem) {
+    struct Case {
+        const char* what;
+        DeviceModel device;
+        double leadUs;
+    };
+    const Case cases[] = {
+        {"reports 9.85 ms early from 40 s on, the page's lead", {0, 200, 0, 40, -9'850}, 72'000},
+        {"reports 8 ms late from 40 s on", {30, 200, 0, 40, 8'000}, kLeadUs},
+    };
+    for (const Case& c : cases) {
+        const auto placements = simulate(c.device, 100, 1e6, c.leadUs);
+        std::vector<double> before;
+        std::uint64_t late = 0;
+        double worstUs = 0;
+        for (const Placement& p : placements) {
+            late += p.late;
+            const double latency = latencyUs(p, c.device.driftPpm);
+            if (p.timeUs > 30e6 && p.timeUs < 40e6) before.push_back(latency);
+            if (p.timeUs > 40e6 && p.timeUs < 60e6 && !before.empty()) worstUs = std::max(worstUs, std::fabs(latency - before.back()));
+        }
+        ASSERT_FALSE(before.empty()) << c.what;
+        EXPECT_EQ(late, 0u) << c.what;
+        EXPECT_LT(worstUs, 600) << c.what << ": a tone moved " << worstUs << " us off the show's clock";
+    }
 }
 
 // A sound server's stream can take its first block and then stand still for a second or two

@@ -32,7 +32,11 @@ struct LiveUnderTest {
     rt::Backend& backend;
     std::function<std::uint64_t()> realUs;  // real time on the show's clock
     std::function<rt::LiveShow::TakenPicture()> takenPicture;
+    bool clockStandsStill = false;  // real time moves only when the host sleeps or draws
 };
+
+// How far behind real time the show's clock may read after a wait the host woke from late.
+constexpr std::int64_t kForgivenWakeUs = 4000;
 
 // A show of Delay steps, each lighting one more pixel: the show runs ahead of real time between
 // two pictures, but never past the next frame, and no picture holds a step drawn at a moment
@@ -51,7 +55,13 @@ void runSteps(const LiveUnderTest& live, std::uint64_t stepUs) {
         const std::uint64_t realUs = live.realUs();
         const std::uint64_t showUs = live.backend.nowUs();
         ASSERT_GE(showUs, deadlineUs) << "step " << step;
-        ASSERT_LT(showUs - realUs, rt::FramePacing::kFrameUs) << "step " << step << " ran more than a frame ahead";
+        const auto leadUs = static_cast<std::int64_t>(showUs) - static_cast<std::int64_t>(realUs);
+        ASSERT_LT(leadUs, static_cast<std::int64_t>(rt::FramePacing::kFrameUs)) << "step " << step << " ran more than a frame ahead";
+        ASSERT_GE(leadUs, -kForgivenWakeUs) << "step " << step << " fell behind real time";
+        // A wait woken a little late ends on the show's clock at its deadline all the same.
+        if (live.clockStandsStill && realUs >= deadlineUs && realUs - deadlineUs <= static_cast<std::uint64_t>(kForgivenWakeUs)) {
+            ASSERT_EQ(showUs, deadlineUs) << "step " << step << " woken " << realUs - deadlineUs << " us late";
+        }
         if (realUs < deadlineUs) ++ranAhead;
         const auto picture = live.takenPicture();
         const int taken = stepsIn(picture.picture);
@@ -144,7 +154,7 @@ TEST_P(PageRunAhead, StaysWithinAFrameShowsNothingAheadAndAtMostOnePictureAFrame
         DrivenPage page(host.wakeLateUs, host.drawUs);
         rt::LiveShow show(page);
         const rt::ShowClock& clock = show.clock();
-        runSteps({show, [&] { return clock.showUs(page.monoUs()); }, [&show] { return show.takenPicture(); }},
+        runSteps({show, [&] { return clock.showUs(page.monoUs()); }, [&show] { return show.takenPicture(); }, true},
                  GetParam());
         const std::uint64_t frames = clock.showUs(page.monoUs()) / rt::FramePacing::kFrameUs + 1;
         EXPECT_LE(static_cast<std::uint64_t>(page.shown), frames);

@@ -17,6 +17,9 @@ constexpr std::uint64_t kPumpIntervalUs = 8000;
 constexpr std::uint64_t kPresentMarginUs = 150;
 // Waiting for a key, or paused, the show looks at the stop signals at least this often.
 constexpr std::uint64_t kLongestQuietWaitUs = 250'000;
+// A host's timer can wake the show a millisecond or more after a Delay's end (a browser's
+// timers above all); the show's clock forgives it up to this much, so tones keep their spacing.
+constexpr std::uint64_t kForgivenWakeUs = 4000;
 
 void pushCtrlBreak(pc::Pc& pc) {
     // As the BIOS stores it.
@@ -145,7 +148,9 @@ void LiveShow::waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) {
         }
         platform_.sleepUntil(wakeUs);
     }
-    pacing_.waitEnded(platform_.monoUs());
+    const std::uint64_t endedUs = platform_.monoUs();
+    clock_.waitEnded(endedUs, deadlineUs, kForgivenWakeUs);
+    pacing_.waitEnded(endedUs);
 }
 
 bool LiveShow::waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScriptedUs) {
@@ -169,6 +174,7 @@ bool LiveShow::waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScriptedU
         // The wait took in the host's events as it ended: they are taken without looking again.
         pump(pc, platform_.monoUs(), true);
     }
+    clock_.waitEnded();
     pacing_.waitEnded(platform_.monoUs());
     return true;
 }

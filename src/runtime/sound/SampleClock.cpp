@@ -21,6 +21,15 @@ constexpr double kReanchorErrorUs = 40'000;
 // The rate estimate stays within what a working device can be off; SDL's disk driver,
 // paced by sleeps, runs up to about 10% slow.
 constexpr double kMaxRateError = 0.15;
+// An output whose reports all move by some milliseconds at once and stay there (a browser's
+// output clock that skips ahead, a device that changed its buffering) has a new latency, not a
+// new rate: a loop pulling it in would tilt the mapping by hundreds of ppm for half a minute, so
+// that tones drift off the show's clock. So many reports in a row off by more than this, on one
+// side, are taken as such a step.
+constexpr double kStepErrorUs = 4'000;
+constexpr std::uint64_t kStepReports = 8;
+// The latency a step left is given back this slowly, far below what an ear or a capture notices.
+constexpr double kStepReturnPerUs = 20e-6;
 
 }  // namespace
 
@@ -87,13 +96,31 @@ void SampleClock::observe(std::uint64_t first, double nowUs) {
         blocksSinceAnchor_ = baselineCount_;
         return;
     }
-    const double errorUs = targetUs - timeOf(static_cast<double>(first));
-    if (std::fabs(errorUs) > kReanchorErrorUs) {
+    const double offUs = targetUs - timeOf(static_cast<double>(first));
+    if (std::fabs(offUs) > kReanchorErrorUs) {
         anchor(first, targetUs);
         ++reanchors_;
+        stepUs_ = 0;
+        stepReports_ = 0;
         lastFirst_ = first;
         return;
     }
+    const double returned = std::min(std::fabs(stepUs_), kStepReturnPerUs * std::max(sinceLastUs, 0.0));
+    stepUs_ -= std::copysign(returned, stepUs_);
+    const double stepErrorUs = offUs - stepUs_;
+    if (std::fabs(stepErrorUs) > kStepErrorUs && (stepReports_ == 0 || (stepErrorUs > 0) == (stepSumUs_ > 0))) {
+        stepSumUs_ = stepReports_ == 0 ? stepErrorUs : stepSumUs_ + stepErrorUs;
+        if (++stepReports_ == kStepReports) {
+            // A step that would leave writes less than half the lead before their samples is not
+            // taken, or they could come late: the loop pulls it in.
+            const double stepUs = stepUs_ + stepSumUs_ / static_cast<double>(kStepReports);
+            if (stepUs > -0.5 * leadUs_) stepUs_ = stepUs;
+            stepReports_ = 0;
+        }
+    } else {
+        stepReports_ = 0;
+    }
+    const double errorUs = offUs - stepUs_;
     // Averages the first reports after an anchor, then settles on the slow gain.
     ++blocksSinceAnchor_;
     const double phaseGain = std::max(kSettledPhaseGain, 1.0 / static_cast<double>(blocksSinceAnchor_ + 1));

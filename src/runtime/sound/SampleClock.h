@@ -9,7 +9,8 @@ namespace rt {
 // a line fitted through all the reports so far, which measures the device's
 // rate; from then on it follows the reports through a slow phase-and-rate
 // loop, so callback jitter does not move the tones while the drift between
-// the two clocks (tens of ppm) is tracked.
+// the two clocks (tens of ppm) is tracked. A lasting step of a few milliseconds
+// in the reports is taken as a change of latency, and given back slowly.
 class SampleClock {
 public:
     // leadUs: how long before the moment a block is asked for its first sample's writes were made.
@@ -42,6 +43,10 @@ private:
     std::uint64_t observations_ = 0;
     std::uint64_t reanchors_ = 0;
     std::uint64_t blocksSinceAnchor_ = 0;
+    // A lasting step in the reports, taken as latency; the run of reports that may be one.
+    double stepUs_ = 0;
+    double stepSumUs_ = 0;
+    std::uint64_t stepReports_ = 0;
     // The start-up measurement of the device's rate: a line through (sample, time) reports.
     std::uint64_t baselineFirst_ = 0;
     double baselineUs_ = 0;

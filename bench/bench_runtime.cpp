@@ -31,7 +31,7 @@ BENCHMARK(BM_DelayZero);
 
 static void BM_DelayZeroTraced(benchmark::State& state) {
     HeadlessMachine m;
-    host::Trace trace;
+    rt::Trace trace;
     std::string error;
     trace.open("/dev/null", error);
     m.machine.addObserver(trace);

@@ -48,7 +48,7 @@ const SceneRun kOrbit{"11239:space", orbit, 3800};
 void runScene(benchmark::State& state, const SceneRun& run, bool traced) {
     for (auto _ : state) {
         HeadlessMachine m(HeadlessMachine::withKeys(run.keys));
-        host::Trace trace;
+        rt::Trace trace;
         std::string error;
         if (traced) {
             trace.open("/dev/null", error);

@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     testing_support::HeadlessMachine headless(std::move(config));
-    host::Trace trace;
+    rt::Trace trace;
     std::string error;
     if (traced && trace.open(tracePath, error)) headless.machine.addObserver(trace);
     const int code = headless.run(show::runLoader);

@@ -91,11 +91,11 @@ TEST_F(BreakoutRun, TheFirstFrameMissesAndTheSecondHitsThePaddle) {
     show::showcredits();
     testing_support::TempDir dir;
     // The text page as the second and the third frame find it.
-    std::vector<host::SnapshotRequest> requests;
+    std::vector<rt::SnapshotRequest> requests;
     for (const std::uint64_t ms : {770, 790}) {
-        requests.push_back({ms, dir.path(std::to_string(ms) + ".bin"), host::SnapshotKind::Raw});
+        requests.push_back({ms, dir.path(std::to_string(ms) + ".bin"), rt::SnapshotKind::Raw});
     }
-    host::SnapshotTaker snapshots(requests);
+    rt::SnapshotTaker snapshots(requests);
     headless.machine.addObserver(snapshots);
     show::textbreakout();
     headless.machine.removeObserver(snapshots);

@@ -104,16 +104,16 @@ TEST(Record, AFrameIsThePictureTheWindowShows) {
 // longer than the sound pipe holds must still reach it, or both ends wait for each other.
 TEST(VideoEncoder, APictureThatNeverChangesIsRecordedToTheEnd) {
     TempDir dir;
-    constexpr int kFrames = 15 * host::VideoEncoder::kFramesPerSecond;
+    constexpr int kFrames = 15 * rt::VideoEncoder::kFramesPerSecond;
     constexpr int kRateHz = 49716;
-    host::VideoEncoder encoder;
+    rt::VideoEncoder encoder;
     std::string error;
     ASSERT_TRUE(encoder.start(dir.path("still.mkv"), kRateHz, error)) << error;
     const auto still = std::make_shared<const pc::Image>(
         pc::Image{320, 200, std::vector<std::uint8_t>(320 * 200 * 3, 0x55)});
     for (int frame = 0; frame < kFrames; ++frame) {
-        const int samples = (frame + 1) * kRateHz / host::VideoEncoder::kFramesPerSecond -
-                            frame * kRateHz / host::VideoEncoder::kFramesPerSecond;
+        const int samples = (frame + 1) * kRateHz / rt::VideoEncoder::kFramesPerSecond -
+                            frame * kRateHz / rt::VideoEncoder::kFramesPerSecond;
         encoder.addFrame(still, std::vector<std::int16_t>(static_cast<std::size_t>(samples), 1000));
     }
     encoder.close();
@@ -156,21 +156,21 @@ TEST(Capture, NumbersGoOnFromTheHighestInTheFolder) {
     TempDir dir;
     const std::string folder = dir.path("capture");
     std::string path, error;
-    ASSERT_TRUE(host::reserveCapturePath(folder, "image", ".png", path, error)) << error;
+    ASSERT_TRUE(rt::reserveCapturePath(folder, "image", ".png", path, error)) << error;
     EXPECT_EQ(path, folder + "/image0001.png");
     for (const char* name : {"image0001.png", "image0007.png", "image12.png", "video0009.mkv", "image0008.txt"}) {
         std::FILE* f = std::fopen((folder + "/" + name).c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fclose(f);
     }
-    ASSERT_TRUE(host::reserveCapturePath(folder, "image", ".png", path, error));
+    ASSERT_TRUE(rt::reserveCapturePath(folder, "image", ".png", path, error));
     EXPECT_EQ(path, folder + "/image0008.png");
-    ASSERT_TRUE(host::reserveCapturePath(folder, "video", ".mkv", path, error));
+    ASSERT_TRUE(rt::reserveCapturePath(folder, "video", ".mkv", path, error));
     EXPECT_EQ(path, folder + "/video0010.mkv");
-    ASSERT_TRUE(host::reserveCapturePath(folder, "audio", ".wav", path, error));
+    ASSERT_TRUE(rt::reserveCapturePath(folder, "audio", ".wav", path, error));
     EXPECT_EQ(path, folder + "/audio0001.wav");
     // A file where the folder should be.
-    EXPECT_FALSE(host::reserveCapturePath(folder + "/image0001.png", "image", ".png", path, error));
+    EXPECT_FALSE(rt::reserveCapturePath(folder + "/image0001.png", "image", ".png", path, error));
     EXPECT_FALSE(error.empty());
 }
 
@@ -180,8 +180,8 @@ TEST(Capture, ANumberIsTakenOnceEvenBeforeItsFileIsWritten) {
     TempDir dir;
     const std::string folder = dir.path("capture");
     std::string first, second, error;
-    ASSERT_TRUE(host::reserveCapturePath(folder, "video", ".mkv", first, error)) << error;
-    ASSERT_TRUE(host::reserveCapturePath(folder, "video", ".mkv", second, error)) << error;
+    ASSERT_TRUE(rt::reserveCapturePath(folder, "video", ".mkv", first, error)) << error;
+    ASSERT_TRUE(rt::reserveCapturePath(folder, "video", ".mkv", second, error)) << error;
     EXPECT_EQ(first, folder + "/video0001.mkv");
     EXPECT_EQ(second, folder + "/video0002.mkv");
 
@@ -194,7 +194,7 @@ TEST(Capture, ANumberIsTakenOnceEvenBeforeItsFileIsWritten) {
         takers.emplace_back([&taken, &folder, t] {
             for (int i = 0; i < kEach; ++i) {
                 std::string path, problem;
-                if (host::reserveCapturePath(folder, "audio", ".wav", path, problem)) taken[t].push_back(path);
+                if (rt::reserveCapturePath(folder, "audio", ".wav", path, problem)) taken[t].push_back(path);
             }
         });
     }
@@ -209,7 +209,7 @@ TEST(Capture, ANumberIsTakenOnceEvenBeforeItsFileIsWritten) {
     ASSERT_NE(raw, nullptr);
     std::fclose(raw);
     std::vector<std::string> pair;
-    ASSERT_TRUE(host::reserveCapturePaths(folder, "image", {".png", "-raw.png"}, pair, error)) << error;
+    ASSERT_TRUE(rt::reserveCapturePaths(folder, "image", {".png", "-raw.png"}, pair, error)) << error;
     EXPECT_EQ(pair, (std::vector<std::string>{folder + "/image0004.png", folder + "/image0004-raw.png"}));
 }
 
@@ -217,11 +217,11 @@ TEST(Capture, AReservedNameGivenBackGoesOnlyIfNothingWasWritten) {
     TempDir dir;
     const std::string folder = dir.path("capture");
     std::string unused, written, error;
-    ASSERT_TRUE(host::reserveCapturePath(folder, "video", ".mkv", unused, error)) << error;
-    ASSERT_TRUE(host::reserveCapturePath(folder, "video", ".mkv", written, error)) << error;
+    ASSERT_TRUE(rt::reserveCapturePath(folder, "video", ".mkv", unused, error)) << error;
+    ASSERT_TRUE(rt::reserveCapturePath(folder, "video", ".mkv", written, error)) << error;
     std::ofstream(written) << "a whole file";
-    host::releaseCapturePath(unused);
-    host::releaseCapturePath(written);
+    rt::releaseCapturePath(unused);
+    rt::releaseCapturePath(written);
     EXPECT_FALSE(std::filesystem::exists(unused));
     EXPECT_EQ(readFile(written), "a whole file");
 }
@@ -254,9 +254,9 @@ TEST(VideoEncoder, OnRealTimeTheShowNeverWaitsForTheEncoder) {
     TempDir dir;
     const std::string pidFile = dir.path("ffmpeg.pid");
     FakeFfmpeg fake(dir, "#!/bin/sh\necho $$ > '" + pidFile + "'\nwhile :; do :; done\n");
-    host::VideoEncoder encoder;
+    rt::VideoEncoder encoder;
     std::string error;
-    ASSERT_TRUE(encoder.start(dir.path("v.mkv"), 49716, error, host::VideoEncoder::Pacing::ShowNeverWaits)) << error;
+    ASSERT_TRUE(encoder.start(dir.path("v.mkv"), 49716, error, rt::VideoEncoder::Pacing::ShowNeverWaits)) << error;
     std::vector<std::shared_ptr<const pc::Image>> pictures;
     for (int i = 0; i < 200; ++i) {
         pictures.push_back(std::make_shared<const pc::Image>(
@@ -300,7 +300,7 @@ TEST(VideoEncoder, OnRealTimeTheShowNeverWaitsForTheEncoder) {
 TEST(VideoRecorder, AStoppedRecordingIsLetGoOnceWritten) {
     TempDir dir;
     pc::Pc pc;
-    host::VideoRecorder recorder;
+    rt::VideoRecorder recorder;
     constexpr int kRecordings = 3;
     std::uint64_t nowUs = 0;
     // Appended in place: GCC 12's -O3 misreads "v" + std::string as an overlapping copy.
@@ -308,7 +308,7 @@ TEST(VideoRecorder, AStoppedRecordingIsLetGoOnceWritten) {
     for (int i = 0; i < kRecordings; ++i) {
         std::string error;
         ASSERT_TRUE(recorder.start(video(i), nowUs, error,
-                                   host::VideoEncoder::Pacing::ShowNeverWaits))
+                                   rt::VideoEncoder::Pacing::ShowNeverWaits))
             << error;
         nowUs += 200'000;
         recorder.advanceTo(pc, nowUs);

@@ -18,7 +18,7 @@ std::uint32_t wholeCrc(const std::array<std::uint8_t, 65536>& bytes) {
 }  // namespace
 
 TEST(SegmentHash, EqualsTheCrcOfTheWholeSegmentAfterAnyChange) {
-    host::SegmentHash hash;
+    rt::SegmentHash hash;
     std::array<std::uint8_t, 65536> bytes{};
     EXPECT_EQ(hash.crcOf(bytes), wholeCrc(bytes)) << "all zeros, nothing changed yet";
     std::mt19937 random(1234);

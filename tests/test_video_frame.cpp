@@ -43,7 +43,7 @@ void paint(pc::Image& image, int x, int y, int w, int h, Rgb colour) {
 }
 
 // Y at (x, y), and Cb and Cr of the 2x2 block it is in.
-std::array<int, 3> sampleAt(const host::VideoFrame& frame, int x, int y) {
+std::array<int, 3> sampleAt(const rt::VideoFrame& frame, int x, int y) {
     const std::vector<std::uint8_t>& planes = frame.planes();
     const std::size_t pixels = static_cast<std::size_t>(kWidth) * kHeight;
     const std::size_t chroma = static_cast<std::size_t>(y / 2) * (kWidth / 2) + x / 2;
@@ -59,7 +59,7 @@ TEST(VideoFrame, PrimaryColoursHaveTheirStudioRangeValuesWhereTheyAre) {
     paint(*image, 160, 0, 160, 100, green);
     paint(*image, 0, 100, 160, 100, blue);
     paint(*image, 160, 100, 160, 100, white);
-    host::VideoFrame frame(kWidth, kHeight);
+    rt::VideoFrame frame(kWidth, kHeight);
     frame.update(image);
     struct Case {
         int x, y;
@@ -75,11 +75,11 @@ TEST(VideoFrame, PrimaryColoursHaveTheirStudioRangeValuesWhereTheyAre) {
 // changes at odd places (one pixel, a column, the last row), a block that straddles the rows
 // the sharp scaling blends, and the mode switches that redraw it all.
 TEST(VideoFrame, UpdatesMatchAFreshFrameOfTheSamePicture) {
-    host::VideoFrame updated(kWidth, kHeight);
+    rt::VideoFrame updated(kWidth, kHeight);
     std::shared_ptr<pc::Image> last;
     const auto step = [&](std::shared_ptr<pc::Image> next, const char* what) {
         updated.update(next);
-        host::VideoFrame fresh(kWidth, kHeight);
+        rt::VideoFrame fresh(kWidth, kHeight);
         fresh.update(next);
         EXPECT_TRUE(updated.planes() == fresh.planes()) << what;
         last = std::move(next);

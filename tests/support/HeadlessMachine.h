@@ -80,7 +80,7 @@ public:
     rt::HeadlessBackend backend;
     rt::Machine machine;
     // Whatever should hear the chip's register writes.
-    host::OplTap opl;
+    rt::OplTap opl;
     WaitLog waitLog;
     pc::Pc& pc() { return machine.pc; }
     // The waits so far, when the machine was made to note them.

@@ -6,7 +6,7 @@
 
 #include "runtime/platform/Files.h"
 
-namespace host {
+namespace rt {
 namespace {
 
 constexpr int kNumberDigits = 4;
@@ -79,4 +79,4 @@ void releaseCapturePath(const std::string& path) {
     if (!seen.isLink && seen.kind == platform::FileKind::regular && seen.size == 0) platform::removeFile(path);
 }
 
-}  // namespace host
+}  // namespace rt

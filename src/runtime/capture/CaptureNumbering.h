@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace rt {
 
 // Where the capture keys put their files, in the current folder.
 inline constexpr const char* kCaptureFolder = "capture";
@@ -22,4 +22,4 @@ bool reserveCapturePath(const std::string& folder, const std::string& stem, cons
 // written there since stays.
 void releaseCapturePath(const std::string& path);
 
-}  // namespace host
+}  // namespace rt

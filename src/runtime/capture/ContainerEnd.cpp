@@ -10,7 +10,7 @@
 #include <cstring>
 #include <optional>
 
-namespace host {
+namespace rt {
 namespace {
 
 constexpr std::uint32_t kEbmlHeaderId = 0x1A45DFA3;
@@ -108,4 +108,4 @@ std::string containerProblem(const std::string& path, const char* container) {
     return problem;
 }
 
-}  // namespace host
+}  // namespace rt

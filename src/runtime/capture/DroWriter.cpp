@@ -19,9 +19,9 @@ constexpr std::uint8_t kShortDelayMark = 0xFE;
 constexpr std::uint64_t kLongestStepMs = 250;
 constexpr std::size_t kSpillChunkBytes = 64 * 1024;
 
-void put16(std::vector<std::uint8_t>& out, std::uint16_t v) { host::appendLittleEndian(out, v, 2); }
+void put16(std::vector<std::uint8_t>& out, std::uint16_t v) { rt::appendLittleEndian(out, v, 2); }
 
-void put32(std::vector<std::uint8_t>& out, std::uint32_t v) { host::appendLittleEndian(out, v, 4); }
+void put32(std::vector<std::uint8_t>& out, std::uint32_t v) { rt::appendLittleEndian(out, v, 4); }
 
 }  // namespace
 
@@ -34,7 +34,7 @@ bool DroWriter::open(const std::string& path, std::string& error) {
     spill_ = std::tmpfile();
     if (spill_ == nullptr) {
         file_.discard();
-        error = "cannot write " + host::shownName(path) + ": no room for a temporary file";
+        error = "cannot write " + rt::shownName(path) + ": no room for a temporary file";
         return false;
     }
     pairs_.reserve(kSpillChunkBytes);
@@ -118,11 +118,11 @@ bool DroWriter::finish(std::uint64_t endUs, std::string& error) {
     const std::string path = file_.path();
     if (spillFailed_ || copied != pairCount_ * 2) {
         file_.discard();
-        error = "could not write " + host::shownName(path);
+        error = "could not write " + rt::shownName(path);
         return false;
     }
     if (!file_.commit()) {
-        error = host::couldNotWrite(path, file_.failure());
+        error = rt::couldNotWrite(path, file_.failure());
         return false;
     }
     if (dropped_ != 0) error = path + ": " + std::to_string(dropped_) + " writes to registers past the codemap's room were left out";

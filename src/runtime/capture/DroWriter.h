@@ -37,7 +37,7 @@ private:
     void addPair(std::uint8_t code, std::uint8_t value);
     void spill();
 
-    host::OutputFile file_;
+    rt::OutputFile file_;
     std::vector<std::uint8_t> codemap_;
     std::array<std::int16_t, 256> codeOf_ = filledCodes();
     // Pairs with the delay codes still unknown: delays are marked by placeholders.

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace host {
+namespace rt {
 
 // The fields of the binary formats written here (WAV, DRO, IVF) are little-endian, whatever the machine.
 inline void storeLittleEndian(std::uint8_t* at, std::uint64_t value, std::size_t bytes) {
@@ -17,4 +17,4 @@ inline void appendLittleEndian(std::vector<std::uint8_t>& out, std::uint64_t val
     for (std::size_t i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
 }
 
-}  // namespace host
+}  // namespace rt

@@ -6,7 +6,7 @@
 #include "runtime/dos/MachineObserver.h"
 #include "runtime/sound/OplSink.h"
 
-namespace host {
+namespace rt {
 
 // Hands the run's OPL2 register writes to everything that hears the chip: the live
 // sound, a WAV render, a DRO capture, a video recording.
@@ -18,4 +18,4 @@ public:
     }
 };
 
-}  // namespace host
+}  // namespace rt

@@ -7,7 +7,7 @@
 
 #include "runtime/platform/Files.h"
 
-namespace host {
+namespace rt {
 namespace {
 
 // /dev/stdout, /dev/fd/N and /proc/self/fd/N stand for a descriptor the program was given:
@@ -163,4 +163,4 @@ void OutputFile::discard() {
     if (!temporary_.empty()) platform::removeFile(temporary_);
 }
 
-}  // namespace host
+}  // namespace rt

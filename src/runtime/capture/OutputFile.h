@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-namespace host {
+namespace rt {
 
 // A file written under a temporary name beside its destination and renamed
 // into place by commit(), so an interrupted run never leaves a truncated file
@@ -73,4 +73,4 @@ std::string temporaryBeside(const std::string& target);
 // A file name as one line of a message: control characters as \xNN.
 std::string shownName(const std::string& path);
 
-}  // namespace host
+}  // namespace rt

@@ -7,7 +7,7 @@
 
 #include "runtime/capture/OutputFile.h"
 
-namespace host {
+namespace rt {
 
 bool writePng(const pc::Image& image, const std::string& path, std::string& error) {
     OutputFile file;
@@ -42,4 +42,4 @@ bool writePng(const pc::Image& image, const std::string& path, std::string& erro
     return true;
 }
 
-}  // namespace host
+}  // namespace rt

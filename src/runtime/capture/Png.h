@@ -4,9 +4,9 @@
 
 #include "runtime/display/VgaOutput.h"
 
-namespace host {
+namespace rt {
 
 // Writes an RGB image as a PNG file (through a temporary name); false with a message on failure.
 bool writePng(const pc::Image& image, const std::string& path, std::string& error);
 
-}  // namespace host
+}  // namespace rt

@@ -7,7 +7,7 @@
 
 #include "runtime/dos/StopRequest.h"
 
-namespace host {
+namespace rt {
 namespace {
 
 constexpr std::uint64_t kStallUs = 2'000'000;
@@ -59,4 +59,4 @@ bool ProgressWatch::stuck() {
     return monotonicMicroseconds() - lastProgressUs_ > limit;
 }
 
-}  // namespace host
+}  // namespace rt

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace host {
+namespace rt {
 
 // Tells a helper program that works slowly from one that is stuck (stopped with SIGSTOP,
 // or not reading its input): stuck once it has neither taken input nor used any CPU time
@@ -24,4 +24,4 @@ private:
 
 std::uint64_t monotonicMicroseconds();
 
-}  // namespace host
+}  // namespace rt

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-namespace host {
+namespace rt {
 
 SegmentHash::SegmentHash() : appendBlock_(crc32_combine_gen(static_cast<z_off_t>(kBlockBytes))) {
     for (std::size_t block = 0; block < kBlocks; ++block) {
@@ -26,4 +26,4 @@ std::uint32_t SegmentHash::crcOf(const std::array<std::uint8_t, 65536>& bytes) {
     return static_cast<std::uint32_t>(crc);
 }
 
-}  // namespace host
+}  // namespace rt

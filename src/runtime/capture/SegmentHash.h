@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-namespace host {
+namespace rt {
 
 // The CRC-32 of the 65,536-byte graphics segment at every Delay, recomputed only for the
 // blocks that changed since the last one: a frame of the show touches few of them.
@@ -21,4 +21,4 @@ private:
     unsigned long appendBlock_ = 0;  // zlib's operator that appends a block's CRC to another
 };
 
-}  // namespace host
+}  // namespace rt

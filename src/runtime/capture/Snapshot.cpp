@@ -4,7 +4,7 @@
 #include "runtime/capture/Png.h"
 #include "runtime/display/VgaOutput.h"
 
-namespace host {
+namespace rt {
 
 bool writeSnapshot(const pc::Pc& pc, std::uint64_t timeUs, const SnapshotRequest& request, std::string& error) {
     if (request.kind == SnapshotKind::Png) {
@@ -26,4 +26,4 @@ bool writeSnapshot(const pc::Pc& pc, std::uint64_t timeUs, const SnapshotRequest
     return true;
 }
 
-}  // namespace host
+}  // namespace rt

@@ -5,7 +5,7 @@
 
 #include "runtime/pc/Pc.h"
 
-namespace host {
+namespace rt {
 
 enum class SnapshotKind { Png, Raw };
 
@@ -19,4 +19,4 @@ struct SnapshotRequest {
 // Writes what the display shows at timeUs: a PNG of the picture, or the raw memory of the mode.
 bool writeSnapshot(const pc::Pc& pc, std::uint64_t timeUs, const SnapshotRequest& request, std::string& error);
 
-}  // namespace host
+}  // namespace rt

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-namespace host {
+namespace rt {
 
 void SnapshotTaker::takeDueBy(const pc::Pc& pc, std::uint64_t limitUs, std::uint64_t nowUs) {
     for (auto& request : requests_) {
@@ -18,4 +18,4 @@ void SnapshotTaker::takeDueBy(const pc::Pc& pc, std::uint64_t limitUs, std::uint
     }
 }
 
-}  // namespace host
+}  // namespace rt

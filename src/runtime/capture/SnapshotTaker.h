@@ -7,7 +7,7 @@
 #include "runtime/capture/Snapshot.h"
 #include "runtime/dos/MachineObserver.h"
 
-namespace host {
+namespace rt {
 
 // The --snap requests of a run: each is taken at the first runtime call at or after its time.
 class SnapshotTaker final : public rt::MachineObserver {
@@ -30,4 +30,4 @@ private:
     bool failed_ = false;
 };
 
-}  // namespace host
+}  // namespace rt

@@ -5,7 +5,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-namespace host {
+namespace rt {
 namespace {
 
 constexpr int kPaletteEntriesTraced = 23;
@@ -60,4 +60,4 @@ void Trace::exit(std::uint64_t timeMs, int code) {
     line(text, std::snprintf(text, sizeof text, "exit %" PRIu64 " %d\n", timeMs, code));
 }
 
-}  // namespace host
+}  // namespace rt

@@ -8,7 +8,7 @@
 #include "runtime/capture/SegmentHash.h"
 #include "runtime/dos/MachineObserver.h"
 
-namespace host {
+namespace rt {
 
 // The event trace of a run, one event a line (see the README's trace table).
 class Trace final : public rt::MachineObserver {
@@ -33,4 +33,4 @@ private:
     SegmentHash graphicsHash_;
 };
 
-}  // namespace host
+}  // namespace rt

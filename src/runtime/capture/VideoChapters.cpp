@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-namespace host {
+namespace rt {
 namespace {
 
 // ffmetadata gives '=', ';', '#', '\' and line ends a backslash before them.
@@ -92,4 +92,4 @@ bool addChapters(const std::string& ffmpeg, const std::string& path, const char*
     return ok;
 }
 
-}  // namespace host
+}  // namespace rt

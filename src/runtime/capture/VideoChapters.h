@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace host {
+namespace rt {
 
 // A chapter of a video: its title, from this frame until the next chapter's.
 struct VideoChapter {
@@ -19,4 +19,4 @@ bool addChapters(const std::string& ffmpeg, const std::string& path, const char*
                  const std::vector<VideoChapter>& chapters, std::uint64_t frames, int framesPerSecond,
                  std::string& error);
 
-}  // namespace host
+}  // namespace rt

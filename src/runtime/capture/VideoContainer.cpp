@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace host {
+namespace rt {
 namespace {
 
 bool endsWith(const std::string& text, const char* suffix) {
@@ -18,4 +18,4 @@ const char* VideoEncoder::containerFor(const std::string& path) {
     return nullptr;
 }
 
-}  // namespace host
+}  // namespace rt

@@ -26,7 +26,7 @@
 
 extern char** environ;
 
-namespace host {
+namespace rt {
 namespace {
 
 // The show stops at this many frames ahead of the encoder, or at this many bytes of pictures not
@@ -458,4 +458,4 @@ void VideoEncoder::run() {
     finished_.store(true, std::memory_order_release);
 }
 
-}  // namespace host
+}  // namespace rt

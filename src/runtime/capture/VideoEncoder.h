@@ -17,7 +17,7 @@
 #include "runtime/capture/VideoFrame.h"
 #include "runtime/display/VgaOutput.h"
 
-namespace host {
+namespace rt {
 
 // Turns pictures and sound into a video file with Debian's ffmpeg: 960x720
 // (the 4:3 picture, sharp scaling), exactly 70 frames a second, H.264 and AAC
@@ -113,4 +113,4 @@ private:
     std::atomic<bool> finished_{false};
 };
 
-}  // namespace host
+}  // namespace rt

@@ -1,6 +1,6 @@
 #include "runtime/capture/VideoEncoder.h"
 
-namespace host {
+namespace rt {
 
 // The Windows program has no way yet to give ffmpeg the picture and the sound through pipes of
 // their own: --record and Ctrl+F7 say so before anything runs.
@@ -24,4 +24,4 @@ bool VideoEncoder::wait(std::string& error) {
     return false;
 }
 
-}  // namespace host
+}  // namespace rt

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <iterator>
 
-namespace host {
+namespace rt {
 namespace {
 
 constexpr rt::PixelLayout kRgb{3, 0, 0, 0};
@@ -98,4 +98,4 @@ void VideoFrame::convert(rt::Rect area) {
     }
 }
 
-}  // namespace host
+}  // namespace rt

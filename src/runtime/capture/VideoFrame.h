@@ -7,7 +7,7 @@
 #include "runtime/display/Scaler.h"
 #include "runtime/display/VgaOutput.h"
 
-namespace host {
+namespace rt {
 
 // A recorded video's picture: the PC's picture at 4:3 as the window shows it (sharp
 // scaling, no scanlines), in the 4:2:0 YCbCr that H.264 takes (ITU-R BT.601 at studio
@@ -37,4 +37,4 @@ private:
     std::shared_ptr<const pc::Image> shown_;
 };
 
-}  // namespace host
+}  // namespace rt

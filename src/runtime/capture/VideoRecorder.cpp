@@ -5,7 +5,7 @@
 #include "runtime/capture/CaptureNumbering.h"
 #include "runtime/capture/OutputFile.h"
 
-namespace host {
+namespace rt {
 namespace {
 
 std::uint64_t frameTimeUs(std::uint64_t frame) {
@@ -136,4 +136,4 @@ bool VideoRecorder::finishAll() {
     return !failed_;
 }
 
-}  // namespace host
+}  // namespace rt

@@ -14,7 +14,7 @@
 #include "runtime/sound/OplRenderer.h"
 #include "runtime/sound/OplSink.h"
 
-namespace host {
+namespace rt {
 
 // Records the show as a video: one frame for each 1/70 s of the show's time
 // with the picture of that moment, and the OPL2's sound rendered exactly from
@@ -81,4 +81,4 @@ private:
     std::shared_ptr<const pc::Image> picture_;
 };
 
-}  // namespace host
+}  // namespace rt

@@ -14,9 +14,9 @@ constexpr std::size_t kHeaderBytes = 44;
 constexpr long kRiffSizeAt = 4;
 constexpr long kDataSizeAt = 40;
 
-void put16(std::uint8_t* at, std::uint16_t v) { host::storeLittleEndian(at, v, 2); }
+void put16(std::uint8_t* at, std::uint16_t v) { rt::storeLittleEndian(at, v, 2); }
 
-void put32(std::uint8_t* at, std::uint32_t v) { host::storeLittleEndian(at, v, 4); }
+void put32(std::uint8_t* at, std::uint32_t v) { rt::storeLittleEndian(at, v, 4); }
 
 }  // namespace
 
@@ -64,10 +64,10 @@ bool WavWriter::commit(std::string& error) {
     file_.writeAt(kDataSizeAt, field.data(), field.size());
     const std::string path = file_.path();
     if (!file_.commit()) {
-        error = host::couldNotWrite(path, file_.failure());
+        error = rt::couldNotWrite(path, file_.failure());
         return false;
     }
-    if (truncated_) error = host::shownName(path) + " ends after " + std::to_string(kMaxSamples) + " samples, the most a WAV file holds";
+    if (truncated_) error = rt::shownName(path) + " ends after " + std::to_string(kMaxSamples) + " samples, the most a WAV file holds";
     return true;
 }
 

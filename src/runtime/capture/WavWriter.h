@@ -22,7 +22,7 @@ public:
     static constexpr std::uint64_t kMaxSamples = (0xFFFFFFFFull - 36) / 2;
 
 private:
-    host::OutputFile file_;
+    rt::OutputFile file_;
     std::uint64_t samples_ = 0;
     bool truncated_ = false;
 };

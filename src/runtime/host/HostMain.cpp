@@ -30,7 +30,7 @@ namespace {
 
 // One line on stderr, whatever bytes the message names.
 void report(const char* prefix, const std::string& message) {
-    const std::string line = shownName(message);
+    const std::string line = rt::shownName(message);
     if (prefix[0] == '\0') {
         std::fprintf(stderr, "loader: %s\n", line.c_str());
     } else {
@@ -42,21 +42,21 @@ void report(const char* prefix, const std::string& message) {
 std::optional<int> checkOutputs(const Options& options) {
     std::string message;
     for (const auto& snap : options.snapshots) {
-        if (!OutputFile::probe(snap.path, message)) {
+        if (!rt::OutputFile::probe(snap.path, message)) {
             report("--snap", message);
             return rt::kExitUsage;
         }
     }
     for (const auto& [option, path] : {std::pair{"--trace", &options.tracePath}, std::pair{"--wav", &options.wavPath},
                                        std::pair{"--dro", &options.droPath}}) {
-        if (!path->empty() && !OutputFile::probe(*path, message)) {
+        if (!path->empty() && !rt::OutputFile::probe(*path, message)) {
             report(option, message);
             return rt::kExitUsage;
         }
     }
     if (!options.recordPath.empty()) {
         int failure = rt::kExitUsage;
-        if (!VideoRecorder::check(options.recordPath, message, failure)) {
+        if (!rt::VideoRecorder::check(options.recordPath, message, failure)) {
             report("--record", message);
             return failure;
         }
@@ -95,12 +95,12 @@ private:
     std::unique_ptr<ReplayBackend> replay_;
     bool liveFailed_ = false;
     std::unique_ptr<rt::Machine> machine_;
-    Trace trace_;
-    std::unique_ptr<SnapshotTaker> snapshots_;
-    OplTap oplTap_;
+    rt::Trace trace_;
+    std::unique_ptr<rt::SnapshotTaker> snapshots_;
+    rt::OplTap oplTap_;
     SoundOutputs sound_;
-    VideoRecorder recorder_;     // --record
-    VideoRecorder keyRecorder_;  // the window's video recording key
+    rt::VideoRecorder recorder_;     // --record
+    rt::VideoRecorder keyRecorder_;  // the window's video recording key
     std::unique_ptr<WindowCommands> commands_;
 };
 
@@ -150,7 +150,7 @@ std::optional<int> Run::openCaptures() {
         }
         machine_->addObserver(trace_);
     }
-    snapshots_ = std::make_unique<SnapshotTaker>(options_.snapshots);
+    snapshots_ = std::make_unique<rt::SnapshotTaker>(options_.snapshots);
     machine_->addObserver(*snapshots_);
 
     if (!sound_.open(options_, live_.get(), message)) {
@@ -182,7 +182,7 @@ std::optional<int> Run::openCaptures() {
         headless_->onAdvance = [this](const pc::Pc& pc, std::uint64_t toUs) { recorder_.advanceTo(pc, toUs); };
     }
     // On real time the show never waits for the encoder; headless, every frame is encoded.
-    const auto pacing = live_ ? VideoEncoder::Pacing::ShowNeverWaits : VideoEncoder::Pacing::ShowWaits;
+    const auto pacing = live_ ? rt::VideoEncoder::Pacing::ShowNeverWaits : rt::VideoEncoder::Pacing::ShowWaits;
     // With --start the video's first frame is the show at that point.
     const std::uint64_t recordFromUs = options_.startUs.value_or(machine_->nowUs());
     if (!options_.recordPath.empty() && !recorder_.start(options_.recordPath, recordFromUs, message, pacing)) {
@@ -239,7 +239,7 @@ int Run::finish(int code) {
     if (trace_.isOpen()) {
         trace_.exit(machine.nowMs(), code);
         if (!trace_.commit()) {
-            report("--trace", couldNotWrite(options_.tracePath, trace_.failure()));
+            report("--trace", rt::couldNotWrite(options_.tracePath, trace_.failure()));
             code = rt::kExitHostFailure;
         }
     }

@@ -364,7 +364,7 @@ std::optional<ParseOutcome> readCommandLine(CLI::App& app, int argc, const char*
     return std::nullopt;
 }
 
-std::optional<SnapshotRequest> parseSnapshot(const std::string& snap, std::string& message) {
+std::optional<rt::SnapshotRequest> parseSnapshot(const std::string& snap, std::string& message) {
     const auto colon = snap.find(':');
     const auto timeMs = colon == std::string::npos ? std::nullopt : parseCount(snap.substr(0, colon));
     if (!timeMs || colon + 1 >= snap.size()) {
@@ -375,13 +375,13 @@ std::optional<SnapshotRequest> parseSnapshot(const std::string& snap, std::strin
         message = "--snap: '" + snap + "' has a time past " + std::to_string(rt::kLatestScriptMs) + " ms (115 days)";
         return std::nullopt;
     }
-    SnapshotRequest request;
+    rt::SnapshotRequest request;
     request.timeMs = *timeMs;
     request.path = snap.substr(colon + 1);
     if (endsWith(request.path, ".png")) {
-        request.kind = SnapshotKind::Png;
+        request.kind = rt::SnapshotKind::Png;
     } else if (endsWith(request.path, ".bin")) {
-        request.kind = SnapshotKind::Raw;
+        request.kind = rt::SnapshotKind::Raw;
     } else {
         message = "--snap: '" + request.path + "' must end in .png or .bin";
         return std::nullopt;
@@ -539,7 +539,7 @@ ParseOutcome parseArguments(int argc, const char* const* argv, Options& options,
 
 ParseOutcome parseOptions(int argc, const char* const* argv, Options& options, std::string& message) {
     const ParseOutcome outcome = parseArguments(argc, argv, options, message);
-    if (outcome == ParseOutcome::UsageError) message = shownName(message);  // one line on the terminal whatever bytes were typed
+    if (outcome == ParseOutcome::UsageError) message = rt::shownName(message);  // one line on the terminal whatever bytes were typed
     return outcome;
 }
 

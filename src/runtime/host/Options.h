@@ -27,7 +27,7 @@ struct Options {
     std::string tracePath;
     std::string wavPath;
     std::string droPath;
-    std::vector<SnapshotRequest> snapshots;
+    std::vector<rt::SnapshotRequest> snapshots;
     std::optional<std::uint64_t> maxMs;
     std::optional<std::uint32_t> heapBytes;
     std::optional<StartPoint> start;

@@ -190,7 +190,7 @@ Settings loadSettings(const std::string& path, std::string& warning) {
     warning.clear();
     std::string problem;
     const auto settings = readSettings(path, problem);
-    if (!problem.empty()) warning = "settings file " + shownName(path) + ": " + shownName(problem) + "; using the defaults";
+    if (!problem.empty()) warning = "settings file " + rt::shownName(path) + ": " + rt::shownName(problem) + "; using the defaults";
     return settings.value_or(Settings{});
 }
 
@@ -199,20 +199,20 @@ bool saveState(const std::string& path, const Settings& state, std::string& erro
     std::string problem;
     readSettings(path, problem);
     if (!problem.empty()) {
-        error = shownName(path) + " is left as it is: " + shownName(problem);
+        error = rt::shownName(path) + " is left as it is: " + rt::shownName(problem);
         return false;
     }
     const std::size_t slash = platform::lastSeparator(path);
     const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash);
     if (std::string why; !folder.empty() && !platform::makeFolders(folder, why)) {
-        error = "cannot make the folder " + shownName(folder) + ": " + why;
+        error = "cannot make the folder " + rt::shownName(folder) + ": " + why;
         return false;
     }
-    OutputFile file;
+    rt::OutputFile file;
     if (!file.open(path, error)) return false;
     const std::string text = formatSettings(stateIn(state));
     if (!file.write(text.data(), text.size()) || !file.commit()) {
-        error = "cannot write " + shownName(path);
+        error = "cannot write " + rt::shownName(path);
         return false;
     }
     return true;
@@ -259,7 +259,7 @@ std::string readWindowSettings(Options& options, Settings& state, std::vector<st
     const auto remembered = stateFile.empty() ? std::nullopt : readSettings(stateFile, problem);
     state = Settings{};
     if (!problem.empty()) {
-        warnings.push_back("window state file " + shownName(stateFile) + ": " + shownName(problem) +
+        warnings.push_back("window state file " + rt::shownName(stateFile) + ": " + rt::shownName(problem) +
                            "; starting afresh and leaving the file as it is");
         stateFile.clear();
     } else if (remembered) {

@@ -65,7 +65,7 @@ bool SoundOutputs::open(const Options& options, rt::LiveHost* live, std::string&
     return true;
 }
 
-void SoundOutputs::attach(OplTap& tap) {
+void SoundOutputs::attach(rt::OplTap& tap) {
     if (audioGate_) {
         tap.sinks.push_back(audioGate_.get());
     } else if (audio_) {

@@ -22,7 +22,7 @@ public:
     // Opens the files (before the show, so a bad path is reported first) and, on a live host
     // (live given), its sound. False with a message: a usage error.
     bool open(const Options& options, rt::LiveHost* live, std::string& error);
-    void attach(OplTap& tap);
+    void attach(rt::OplTap& tap);
     // The window's run has come to its start point: the live sound and its --wav begin.
     bool beginLive(std::string& error);
     // After the run, however it ended: lets the last writes play and completes the files.

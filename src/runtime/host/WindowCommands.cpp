@@ -12,7 +12,7 @@
 
 namespace host {
 
-WindowCommands::WindowCommands(rt::AudioControl* audio, VideoRecorder& keyVideo, VideoRecorder* commandLineVideo,
+WindowCommands::WindowCommands(rt::AudioControl* audio, rt::VideoRecorder& keyVideo, rt::VideoRecorder* commandLineVideo,
                                bool commandLineSound, bool muted)
     : audio_(audio),
       keyVideo_(keyVideo),
@@ -46,7 +46,7 @@ void WindowCommands::advance(const pc::Pc& pc, std::uint64_t showUs) {
 
 std::optional<std::uint64_t> WindowCommands::nextDueUs() const {
     std::optional<std::uint64_t> due;
-    for (const VideoRecorder* video : {&keyVideo_, commandLineVideo_}) {
+    for (const rt::VideoRecorder* video : {&keyVideo_, commandLineVideo_}) {
         if (video != nullptr && video->recording()) due = std::min(due.value_or(UINT64_MAX), video->nextFrameUs());
     }
     return due;
@@ -66,12 +66,12 @@ void WindowCommands::saveScreenshot(const pc::Pc& pc, std::uint64_t showUs) {
     std::string error;
     pc::Image raw;
     pc::renderDisplay(pc, pc::BlinkPhase::at(showUs), raw);
-    if (reserveCapturePaths(kCaptureFolder, "image", {".png", "-raw.png"}, paths, error)) {
-        if (writePng(rt::fourByThreePicture(raw), paths[0], error) && writePng(raw, paths[1], error)) {
+    if (rt::reserveCapturePaths(rt::kCaptureFolder, "image", {".png", "-raw.png"}, paths, error)) {
+        if (rt::writePng(rt::fourByThreePicture(raw), paths[0], error) && rt::writePng(raw, paths[1], error)) {
             std::fprintf(stderr, "loader: wrote %s and %s\n", paths[0].c_str(), paths[1].c_str());
             return;
         }
-        for (const std::string& path : paths) releaseCapturePath(path);
+        for (const std::string& path : paths) rt::releaseCapturePath(path);
     }
     std::fprintf(stderr, "loader: screenshot: %s\n", error.c_str());
 }
@@ -86,13 +86,13 @@ void WindowCommands::toggleSoundRecording() {
         return;
     }
     std::string path, error;
-    if (reserveCapturePath(kCaptureFolder, "audio", ".wav", path, error)) {
+    if (rt::reserveCapturePath(rt::kCaptureFolder, "audio", ".wav", path, error)) {
         if (audio_->startSoundRecording(path, error)) {
             std::fprintf(stderr, "loader: recording sound to %s\n", path.c_str());
             soundPath_ = path;
             return;
         }
-        releaseCapturePath(path);
+        rt::releaseCapturePath(path);
     }
     std::fprintf(stderr, "loader: sound recording: %s\n", error.c_str());
 }
@@ -101,7 +101,7 @@ void WindowCommands::stopSoundRecording() {
     std::string message;
     if (!audio_->stopSoundRecording(message)) {
         failed_ = true;
-        releaseCapturePath(soundPath_);
+        rt::releaseCapturePath(soundPath_);
         if (message.empty()) message = "could not write " + soundPath_;
         std::fprintf(stderr, "loader: sound recording: %s\n", message.c_str());
         return;
@@ -116,12 +116,12 @@ void WindowCommands::toggleVideoRecording(const pc::Pc& pc, std::uint64_t showUs
         return;
     }
     std::string path, error;
-    if (reserveCapturePath(kCaptureFolder, "video", ".mkv", path, error)) {
-        if (keyVideo_.start(path, showUs, error, VideoEncoder::Pacing::ShowNeverWaits, true)) {
+    if (rt::reserveCapturePath(rt::kCaptureFolder, "video", ".mkv", path, error)) {
+        if (keyVideo_.start(path, showUs, error, rt::VideoEncoder::Pacing::ShowNeverWaits, true)) {
             std::fprintf(stderr, "loader: recording video to %s\n", path.c_str());
             return;
         }
-        releaseCapturePath(path);
+        rt::releaseCapturePath(path);
     }
     std::fprintf(stderr, "loader: video recording: %s\n", error.c_str());
 }

@@ -16,7 +16,7 @@ class WindowCommands final : public rt::HostCommands {
 public:
     // commandLineVideo: the --record recording, which follows the show's time here too;
     // commandLineSound: whether a --wav capture takes the live sound (for the title).
-    WindowCommands(rt::AudioControl* audio, VideoRecorder& keyVideo, VideoRecorder* commandLineVideo,
+    WindowCommands(rt::AudioControl* audio, rt::VideoRecorder& keyVideo, rt::VideoRecorder* commandLineVideo,
                    bool commandLineSound, bool muted);
 
     void run(rt::HostCommand command, const pc::Pc& pc, std::uint64_t showUs) override;
@@ -37,8 +37,8 @@ private:
     void stopSoundRecording();
 
     rt::AudioControl* audio_;
-    VideoRecorder& keyVideo_;
-    VideoRecorder* commandLineVideo_;
+    rt::VideoRecorder& keyVideo_;
+    rt::VideoRecorder* commandLineVideo_;
     bool commandLineSound_;
     bool muted_;
     std::string soundPath_;  // the sound recording under way

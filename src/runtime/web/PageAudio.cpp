@@ -46,7 +46,7 @@ void PageAudio::setVolumePercent(int percent) {
     page_audio_setup(muted_ ? 1 : 0, volumePercent_);
 }
 
-bool PageAudio::startWavCapture(const std::string&, std::string& error) {
+bool PageAudio::addListener(PlayedSamples&, std::string& error) {
     error = "the page writes no files";
     return false;
 }

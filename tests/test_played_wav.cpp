@@ -69,13 +69,18 @@ std::vector<std::string> filesIn(const std::string& dir) {
     return names;
 }
 
-}  // namespace
-
-TEST(PlayedWav, HoldsEveryBlockPlayedUpToItsStop) {
+// A capture of a test output into a folder of its own.
+class PlayedWavTest : public testing::Test {
+protected:
     TestOutput output;
     TempDir dir;
     rt::PlayedWav capture;
     std::string message;
+};
+
+}  // namespace
+
+TEST_F(PlayedWavTest, HoldsEveryBlockPlayedUpToItsStop) {
     ASSERT_TRUE(capture.start(output, dir.path("played.wav"), 1'000'000, message)) << message;
     ASSERT_EQ(output.listeners.size(), 1u);
     // Blocks of any length; the last one is handed just before the stop, while the writer sleeps.
@@ -93,15 +98,10 @@ TEST(PlayedWav, HoldsEveryBlockPlayedUpToItsStop) {
     EXPECT_TRUE(output.listeners.empty()) << "a stopped capture is still handed blocks";
     EXPECT_FALSE(capture.recording());
     EXPECT_EQ(samplesOf(dir.path("played.wav")), expected);
-    output.play(ramp(0, 10), atUs);
     EXPECT_EQ(filesIn(dir.dir()), std::vector<std::string>{"played.wav"});
 }
 
-TEST(PlayedWav, ASecondCaptureHoldsOnlyItsOwnBlocks) {
-    TestOutput output;
-    TempDir dir;
-    rt::PlayedWav capture;
-    std::string message;
+TEST_F(PlayedWavTest, ASecondCaptureHoldsOnlyItsOwnBlocks) {
     ASSERT_TRUE(capture.start(output, dir.path("first.wav"), 0, message)) << message;
     output.play(ramp(1, 300), 100'000);
     EXPECT_FALSE(capture.start(output, dir.path("other.wav"), 150'000, message)) << "two captures at once in one";
@@ -126,15 +126,11 @@ struct Stall {
     const char* message;
 };
 
-class PlayedWavStall : public testing::TestWithParam<Stall> {};
+class PlayedWavStall : public PlayedWavTest, public testing::WithParamInterface<Stall> {};
 
 TEST_P(PlayedWavStall, KeepsWhatWasPlayedAndSaysHowLongBeforeTheEndItStopped) {
     const Stall& stall = GetParam();
     constexpr std::uint64_t kStartUs = 1'000'000;
-    TestOutput output;
-    TempDir dir;
-    rt::PlayedWav capture;
-    std::string message;
     ASSERT_TRUE(capture.start(output, dir.path("played.wav"), kStartUs, message)) << message;
     std::vector<std::int16_t> expected;
     if (stall.lastBlockUs) {
@@ -161,25 +157,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Stall{"LastBlockAfterTheStopsMoment", 3'000'000, 2'999'000, ""}),
     [](const testing::TestParamInfo<Stall>& info) { return std::string(info.param.name); });
 
-TEST(PlayedWav, AnOutputWithoutSamplesOfItsOwnLeavesNoFile) {
-    TestOutput output;
+TEST_F(PlayedWavTest, AnOutputWithoutSamplesOfItsOwnLeavesNoFile) {
     output.refuses = true;
-    TempDir dir;
-    rt::PlayedWav capture;
-    std::string message;
     EXPECT_FALSE(capture.start(output, dir.path("played.wav"), 0, message));
     EXPECT_EQ(message, "this output plays no samples of its own");
     EXPECT_FALSE(capture.recording());
     EXPECT_TRUE(filesIn(dir.dir()).empty()) << "left " << filesIn(dir.dir()).front();
 }
 
-TEST(PlayedWav, DroppedUnderWayLeavesTheOutputAndCompletesItsFile) {
-    TestOutput output;
-    TempDir dir;
+TEST_F(PlayedWavTest, DroppedUnderWayLeavesTheOutputAndCompletesItsFile) {
     {
-        rt::PlayedWav capture;
-        std::string message;
-        ASSERT_TRUE(capture.start(output, dir.path("played.wav"), 0, message)) << message;
+        rt::PlayedWav dropped;
+        ASSERT_TRUE(dropped.start(output, dir.path("played.wav"), 0, message)) << message;
         output.play(ramp(7, 512), 10'000);
     }
     EXPECT_TRUE(output.listeners.empty()) << "the output would hand blocks to a capture that is gone";

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "adlib/Adlib.h"
+#include "runtime/capture/PlayedWav.h"
+#include "runtime/realtime/MonotonicClock.h"
 #include "runtime/window/AudioOutput.h"
 #include "runtime/sound/Opl2Chip.h"
 #include "runtime/sound/OplRenderer.h"
@@ -111,12 +113,13 @@ void BM_LiveToneJitter(benchmark::State& state) {
     const Clock::time_point start = Clock::now() - std::chrono::microseconds(clock.nowUs());
     const auto nowUs = [&clock] { return clock.nowUs(); };
     std::string error;
+    rt::PlayedWav played;
     // A sustained voice with the fastest release, so that each tone ends in silence before the next.
     constexpr std::uint8_t kVoice[][2] = {{0x01, 0x20}, {0x20, 0x21}, {0x40, 0x3F}, {0x60, 0xF0}, {0x80, 0x0F},
                                           {0x23, 0x21}, {0x43, 0x00}, {0x63, 0xF0}, {0x83, 0x0F}};
     const int firstToneMs = runFirst ? 7000 : 300;
     if (runFirst) {
-        audio->startWavCapture((dir / "played.wav").string(), error);
+        played.start(*audio, (dir / "played.wav").string(), rt::monotonicUs(), error);
         for (const auto& [reg, value] : kVoice) audio->oplWrite(nowUs(), reg, value);
     }
     std::vector<std::uint64_t> onsetsUs;
@@ -124,7 +127,7 @@ void BM_LiveToneJitter(benchmark::State& state) {
         std::this_thread::sleep_until(start + std::chrono::milliseconds(firstToneMs));
         if (!runFirst) {
             // The capture lets the device go just before the voice and the first tone are written.
-            audio->startWavCapture((dir / "played.wav").string(), error);
+            played.start(*audio, (dir / "played.wav").string(), rt::monotonicUs(), error);
             for (const auto& [reg, value] : kVoice) audio->oplWrite(nowUs(), reg, value);
         }
         for (int tone = 0; tone < state.range(0); ++tone) {
@@ -142,7 +145,7 @@ void BM_LiveToneJitter(benchmark::State& state) {
         }
     }
     audio->drain(500);
-    audio->finishWavCapture(error);
+    played.stop(rt::monotonicUs(), error);
     const double late = static_cast<double>(audio->lateWrites());
     const double leadMs = audio->latencyMs();
     audio.reset();

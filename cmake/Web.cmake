@@ -54,20 +54,19 @@ target_link_libraries(loader_page PRIVATE show_sequence loader_web)
 add_dependencies(loader_page loader_page_embedded)
 set_target_properties(loader_page PROPERTIES OUTPUT_NAME loader RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/page
   LINK_DEPENDS "${page_dir}/page.js;${page_dir}/library.js;${embedded}")
-# What never sleeps, so that the page's sleep need not unwind through it: the options' and
-# settings' parsers, the captures, the headless clock, the drawing, the standard library's streams
+# What never sleeps, so that the page's sleep need not unwind through it: the options' parser,
+# the captures, the headless clock, the drawing, the standard library's streams
 # and strings. Left to themselves they are made ready to unwind for their calls through pointers,
 # and the page is a quarter larger.
 string(CONCAT page_never_sleeps "["
-    "'CLI::*','toml::*','std::__2::basic_*','std::__2::__fs::*','std::__2::num_*','std::__2::time_*',"
+    "'CLI::*','std::__2::basic_*','std::__2::__fs::*','std::__2::num_*','std::__2::time_*',"
     "'std::__2::ctype*','std::__2::codecvt*','std::__2::locale*','std::__2::__time_get*',"
     "'std::__2::numpunct*','std::__2::ios_base*','std::__2::istreambuf*','std::__2::ostreambuf*',"
-    "'host::OplTap::*','host::OutputFile::*','host::ProgressWatch::*','host::SnapshotTaker::*',"
-    "'host::SoundOutputs::*','host::Trace::*','host::VideoEncoder::*','host::VideoFrame::*',"
-    "'host::VideoRecorder::*','host::WindowCommands::*','host::couldNotWrite*','host::formatSettings*',"
-    "'host::loadSettings*','host::parseOptions*','host::parseScaling*','host::parseSettings*',"
-    "'host::saveSettings*','host::settingsPath*','host::shownName*','host::writePng*',"
-    "'host::writeSnapshot*','rt::BackgroundWavRender::*','rt::DroWriter::*','rt::HeadlessBackend::*',"
+    "'host::SoundOutputs::*','host::WindowCommands::*','host::parseOptions*','host::parseScaling*',"
+    "'rt::OplTap::*','rt::OutputFile::*','rt::ProgressWatch::*','rt::SnapshotTaker::*','rt::Trace::*',"
+    "'rt::VideoEncoder::*','rt::VideoFrame::*','rt::VideoRecorder::*','rt::PlayedWav::*',"
+    "'rt::couldNotWrite*','rt::shownName*','rt::writePng*','rt::writeSnapshot*',"
+    "'rt::BackgroundWavRender::*','rt::DroWriter::*','rt::HeadlessBackend::*',"
     "'rt::OplRenderer::*','rt::WavRender::*','rt::WavWriter::*','rt::PageAudio::*',"
     "'rt::PictureTracker::*','rt::Scaler::*','rt::fourByThreePicture*','rt::keyByName*',"
     "'rt::makeAxisMap*','rt::parseKeyScript*','rt::PagePresenter::*','rt::FramePacing::*',"

@@ -36,7 +36,13 @@ build_web() {
     "-DCMAKE_CROSSCOMPILING_EMULATOR=$(command -v node);--no-experimental-fetch" \
     -DLOADER_TESTS=OFF -DLOADER_BENCH=OFF -DLOADER_DEBIAN_SOURCES="$root/debian-src" >"$out/configure.log" ||
     { cat "$out/configure.log" >&2; exit 1; }
-  cmake --build "$out" -j"$jobs" --target loader loader_page
+  cmake --build "$out" -j"$jobs" --target loader loader_page 2>&1 | tee "$out/build.log"
+  # A name in cmake/Web.cmake's list of what never sleeps that matches nothing leaves what it
+  # meant ready to unwind, and the page larger.
+  if grep -q 'Asyncify removelist contained a non-matching pattern' "$out/build.log"; then
+    echo "web.sh: cmake/Web.cmake's list of what never sleeps names functions the page does not have" >&2
+    exit 1
+  fi
   echo "web.sh: built $out/loader.html and $out/loader-node in $((SECONDS - start)) s"
 }
 

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "runtime/capture/PlayedWav.h"
+#include "runtime/realtime/MonotonicClock.h"
 #include "runtime/window/AudioOutput.h"
 #include "support/Files.h"
 #include "support/OplRecorders.h"
@@ -62,8 +64,9 @@ TEST(AudioOutput, PlaysTheWritesAndCapturesWhatIsPlayed) {
 
     testing_support::TempDir dir;
     std::string error;
-    ASSERT_TRUE(audio->startWavCapture(dir.path("live.wav"), error)) << error;
-    EXPECT_TRUE(audio->capturingWav());
+    rt::PlayedWav capture;
+    ASSERT_TRUE(capture.start(*audio, dir.path("live.wav"), rt::monotonicUs(), error)) << error;
+    EXPECT_TRUE(capture.recording());
     audio->setVolumePercent(150);
     EXPECT_EQ(audio->volumePercent(), 100);
     audio->setMuted(true);
@@ -75,8 +78,8 @@ TEST(AudioOutput, PlaysTheWritesAndCapturesWhatIsPlayed) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     audio->oplWrite(clock.nowUs(), 0xB0, 0x0E);
     audio->drain(500);
-    ASSERT_TRUE(audio->finishWavCapture(error)) << error;
-    EXPECT_FALSE(audio->capturingWav());
+    ASSERT_TRUE(capture.stop(rt::monotonicUs(), error)) << error;
+    EXPECT_FALSE(capture.recording());
     EXPECT_EQ(audio->droppedWrites(), 0u);
 
     // Muting silences the speaker, not the capture: the tone is in the file.
@@ -106,10 +109,11 @@ TEST(AudioOutput, IsHeldStillUntilTheFirstWriteOrCapture) {
     ASSERT_NE(captured, nullptr) << warning;
     testing_support::TempDir dir;
     std::string error;
-    ASSERT_TRUE(captured->startWavCapture(dir.path("silence.wav"), error)) << error;
+    rt::PlayedWav silence;
+    ASSERT_TRUE(silence.start(*captured, dir.path("silence.wav"), rt::monotonicUs(), error)) << error;
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_GT(captured->blocksAskedFor(), 0u) << "a capture takes the silence too";
-    ASSERT_TRUE(captured->finishWavCapture(error)) << error;
+    ASSERT_TRUE(silence.stop(rt::monotonicUs(), error)) << error;
     captured.reset();
 
     // Closing one that was never let go must not wait for its thread forever.

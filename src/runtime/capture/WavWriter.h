@@ -17,6 +17,8 @@ public:
     std::uint64_t samplesWritten() const { return samples_; }
     // False when the file could not be written completely.
     bool commit(std::string& error);
+    // Drops what was written: nothing is left at the path.
+    void discard() { file_.discard(); }
 
     // What the 32-bit size fields of the format can hold (about 12 hours).
     static constexpr std::uint64_t kMaxSamples = (0xFFFFFFFFull - 36) / 2;

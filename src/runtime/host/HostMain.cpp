@@ -170,7 +170,7 @@ std::optional<int> Run::openCaptures() {
     machine_->addObserver(oplTap_);
 
     if (live_) {
-        rt::AudioControl* audio = sound_.audioControl();
+        rt::LiveSound* audio = sound_.live();
         if (audio != nullptr && options_.volumePercent) audio->setVolumePercent(*options_.volumePercent);
         const bool liveWav = audio != nullptr && !options_.wavPath.empty();
         commands_ = std::make_unique<WindowCommands>(audio, keyRecorder_,

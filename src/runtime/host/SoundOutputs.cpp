@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "runtime/realtime/MonotonicClock.h"
+
 namespace host {
 namespace {
 
@@ -40,8 +42,7 @@ bool SoundOutputs::open(const Options& options, rt::LiveHost* live, std::string&
             // What the speaker plays, from the start point on.
             if (options.startUs) {
                 pendingWavPath_ = options.wavPath;
-            } else if (!audio_->startWavCapture(options.wavPath, error)) {
-                error = "--wav: " + error;
+            } else if (!startLiveWav(options.wavPath, error)) {
                 return false;
             }
         } else if (options.headless) {
@@ -85,9 +86,14 @@ bool SoundOutputs::beginLive(std::string& error) {
     if (pendingWavPath_.empty()) return true;
     const std::string path = std::move(pendingWavPath_);
     pendingWavPath_.clear();
-    if (audio_->startWavCapture(path, error)) return true;
-    error = "--wav: " + error;
+    if (startLiveWav(path, error)) return true;
     liveWav_ = false;
+    return false;
+}
+
+bool SoundOutputs::startLiveWav(const std::string& path, std::string& error) {
+    if (playedWav_.start(*audio_, path, rt::monotonicUs(), error)) return true;
+    error = "--wav: " + error;
     return false;
 }
 
@@ -96,7 +102,7 @@ bool SoundOutputs::finish(std::uint64_t endUs) {
     std::string message;
     if (audio_) {
         audio_->drain(kDrainMs);
-        if (liveWav_ && !audio_->finishWavCapture(message)) {
+        if (liveWav_ && !playedWav_.stop(rt::monotonicUs(), message)) {
             complete = false;
             if (message.empty()) message = "the capture was not written";
         }

@@ -8,6 +8,7 @@
 #include "runtime/capture/DroWriter.h"
 #include "runtime/capture/OplStartGate.h"
 #include "runtime/capture/OplTap.h"
+#include "runtime/capture/PlayedWav.h"
 #include "runtime/capture/WavRender.h"
 #include "runtime/host/Options.h"
 #include "runtime/realtime/LiveHost.h"
@@ -29,17 +30,20 @@ public:
     // Problems are reported on stderr; false when a file could not be completed.
     bool finish(std::uint64_t endUs);
 
-    // The live output's controls for the window, or nothing when there is no device.
-    rt::AudioControl* audioControl() { return audio_.get(); }
+    // The live output, for the window's keys, or nothing when there is no device.
+    rt::LiveSound* live() { return audio_.get(); }
 
 private:
+    bool startLiveWav(const std::string& path, std::string& error);
+
     std::unique_ptr<rt::LiveSound> audio_;
     std::unique_ptr<rt::WavRender> wavRender_;
     std::unique_ptr<rt::BackgroundWavRender> backgroundWav_;
     std::unique_ptr<rt::DroWriter> dro_;
     // With --start: the DRO from there on, beginning with the chip as the run left it.
     std::unique_ptr<rt::OplStartGate> droGate_;
-    bool liveWav_ = false;
+    bool liveWav_ = false;  // --wav takes what the live sound plays
+    rt::PlayedWav playedWav_;
     std::unique_ptr<rt::OplStartGate> audioGate_;
     std::string pendingWavPath_;  // --wav of the live sound, begun at the start point
 };

@@ -9,10 +9,11 @@
 #include "runtime/capture/Png.h"
 #include "runtime/display/Scaler.h"
 #include "runtime/display/VgaOutput.h"
+#include "runtime/realtime/MonotonicClock.h"
 
 namespace host {
 
-WindowCommands::WindowCommands(rt::AudioControl* audio, rt::VideoRecorder& keyVideo, rt::VideoRecorder* commandLineVideo,
+WindowCommands::WindowCommands(rt::LiveSound* audio, rt::VideoRecorder& keyVideo, rt::VideoRecorder* commandLineVideo,
                                bool commandLineSound, bool muted)
     : audio_(audio),
       keyVideo_(keyVideo),
@@ -35,7 +36,7 @@ bool WindowCommands::muted() const { return audio_ != nullptr ? audio_->muted() 
 
 bool WindowCommands::recording() const {
     return keyVideo_.recording() || (commandLineVideo_ != nullptr && commandLineVideo_->recording()) ||
-           commandLineSound_ || (audio_ != nullptr && audio_->soundRecording());
+           commandLineSound_ || keySound_.recording();
 }
 
 void WindowCommands::advance(const pc::Pc& pc, std::uint64_t showUs) {
@@ -53,7 +54,7 @@ std::optional<std::uint64_t> WindowCommands::nextDueUs() const {
 }
 
 bool WindowCommands::finish(const pc::Pc& pc, std::uint64_t showUs) {
-    if (audio_ != nullptr && audio_->soundRecording()) stopSoundRecording();
+    if (keySound_.recording()) stopSoundRecording();
     if (keyVideo_.recording()) keyVideo_.stop(pc, showUs);
     const bool videosWritten = keyVideo_.finishAll();
     return videosWritten && !failed_;
@@ -81,13 +82,13 @@ void WindowCommands::toggleSoundRecording() {
         std::fprintf(stderr, "loader: no sound output to record\n");
         return;
     }
-    if (audio_->soundRecording()) {
+    if (keySound_.recording()) {
         stopSoundRecording();
         return;
     }
     std::string path, error;
     if (rt::reserveCapturePath(rt::kCaptureFolder, "audio", ".wav", path, error)) {
-        if (audio_->startSoundRecording(path, error)) {
+        if (keySound_.start(*audio_, path, rt::monotonicUs(), error)) {
             std::fprintf(stderr, "loader: recording sound to %s\n", path.c_str());
             soundPath_ = path;
             return;
@@ -99,7 +100,7 @@ void WindowCommands::toggleSoundRecording() {
 
 void WindowCommands::stopSoundRecording() {
     std::string message;
-    if (!audio_->stopSoundRecording(message)) {
+    if (!keySound_.stop(rt::monotonicUs(), message)) {
         failed_ = true;
         rt::releaseCapturePath(soundPath_);
         if (message.empty()) message = "could not write " + soundPath_;

@@ -2,9 +2,10 @@
 
 #include <string>
 
+#include "runtime/capture/PlayedWav.h"
 #include "runtime/capture/VideoRecorder.h"
-#include "runtime/sound/AudioControl.h"
 #include "runtime/realtime/HostCommands.h"
+#include "runtime/sound/LiveSound.h"
 
 namespace host {
 
@@ -16,7 +17,7 @@ class WindowCommands final : public rt::HostCommands {
 public:
     // commandLineVideo: the --record recording, which follows the show's time here too;
     // commandLineSound: whether a --wav capture takes the live sound (for the title).
-    WindowCommands(rt::AudioControl* audio, rt::VideoRecorder& keyVideo, rt::VideoRecorder* commandLineVideo,
+    WindowCommands(rt::LiveSound* audio, rt::VideoRecorder& keyVideo, rt::VideoRecorder* commandLineVideo,
                    bool commandLineSound, bool muted);
 
     void run(rt::HostCommand command, const pc::Pc& pc, std::uint64_t showUs) override;
@@ -36,7 +37,8 @@ private:
 
     void stopSoundRecording();
 
-    rt::AudioControl* audio_;
+    rt::LiveSound* audio_;
+    rt::PlayedWav keySound_;  // the sound recording key's
     rt::VideoRecorder& keyVideo_;
     rt::VideoRecorder* commandLineVideo_;
     bool commandLineSound_;

@@ -22,6 +22,8 @@ public:
     // Unsigned arithmetic wraps, so a time later than the host's uptime still reads right.
     void startAt(std::uint64_t monoUs, std::uint64_t showTimeUs) {
         startUs_ = monoUs - showTimeUs;
+        liveFromMonoUs_ = monoUs;
+        liveFromShowUs_ = showTimeUs;
         pausedUs_ = 0;
         aheadUs_ = showTimeUs;
         behindUs_ = 0;
@@ -30,6 +32,13 @@ public:
     // Real time on the show's clock, whatever the show has run ahead to.
     std::uint64_t showUs(std::uint64_t monoUs) const { return monoUs - startUs_ - pausedUs_; }
     std::uint64_t monoOf(std::uint64_t showTimeUs) const { return showTimeUs + startUs_ + pausedUs_; }
+    // The show's time of a moment on the monotonic clock as another clock reports it, in
+    // fractions of a microsecond: negative before the show's time 0, and right when the run
+    // began further on than the host's uptime, where the unsigned reading would wrap.
+    double showTimeOf(double monoUs) const {
+        return monoUs - static_cast<double>(liveFromMonoUs_) + static_cast<double>(liveFromShowUs_) -
+               static_cast<double>(pausedUs_);
+    }
     // The show's clock: real time, or where the show has run ahead to.
     std::uint64_t at(std::uint64_t monoUs) const { return std::max(showUs(monoUs) - behindUs_, aheadUs_); }
     std::uint64_t nowUs() const { return at(monotonicUs()); }
@@ -50,6 +59,8 @@ public:
 
 private:
     std::uint64_t startUs_ = 0;   // monotonic
+    std::uint64_t liveFromMonoUs_ = 0;  // where real time began, on both clocks
+    std::uint64_t liveFromShowUs_ = 0;
     std::uint64_t pausedUs_ = 0;
     std::uint64_t aheadUs_ = 0;   // on the show's clock
     std::uint64_t behindUs_ = 0;  // of real time, since the last wait ended late

@@ -5,6 +5,7 @@
 
 #include "runtime/sound/AudioControl.h"
 #include "runtime/sound/OplSink.h"
+#include "runtime/sound/PlayedSamples.h"
 
 namespace rt {
 
@@ -14,11 +15,12 @@ class LiveSound : public OplSink, public AudioControl {
 public:
     // Waits, at most maxWaitMs, until every write made so far has been played.
     virtual void drain(int maxWaitMs) = 0;
-    // The command line's capture (--wav): what is played from now on, as a WAV file; false with
-    // a message when it cannot.
-    virtual bool startWavCapture(const std::string& path, std::string& error) = 0;
-    // Ends it and says whether the file was written completely.
-    virtual bool finishWavCapture(std::string& error) = 0;
+    // Hands listener every block played from the next one on, silence included (the output
+    // plays from then on, written to or not), until it is removed; false with a message when
+    // this output has no samples of its own to hand.
+    virtual bool addListener(PlayedSamples& listener, std::string& error) = 0;
+    // Once it returns, listener is handed nothing more.
+    virtual void removeListener(PlayedSamples& listener) = 0;
     // Writes the output could not take.
     virtual std::uint64_t droppedWrites() const = 0;
 };

@@ -26,7 +26,7 @@ void PageAudio::follow(const ShowClock& clock) {
     if (page_audio_clock(&sample, &timeMs) == 0) return;
     if (!clock_) clock_ = std::make_unique<SampleClock>(kOplSampleRateHz, page_audio_lead_ms() * 1000);
     // The output's report on the show's clock: real time since start-up, pauses left out.
-    const double showUs = timeMs * 1000 - static_cast<double>(clock.monoOf(0));
+    const double showUs = clock.showTimeOf(timeMs * 1000);
     clock_->observe(static_cast<std::uint64_t>(sample), showUs);
 }
 
@@ -46,7 +46,7 @@ void PageAudio::setVolumePercent(int percent) {
     page_audio_setup(muted_ ? 1 : 0, volumePercent_);
 }
 
-bool PageAudio::startWavCapture(const std::string&, std::string& error) {
+bool PageAudio::addListener(PlayedSamples&, std::string& error) {
     error = "the page writes no files";
     return false;
 }

@@ -26,14 +26,11 @@ public:
     void setMuted(bool muted) override;
     bool muted() const override { return muted_; }
     void setVolumePercent(int percent) override;
-    // The page writes no files.
-    bool startWavCapture(const std::string& path, std::string& error) override;
-    bool startSoundRecording(const std::string& path, std::string& error) override { return startWavCapture(path, error); }
-    bool stopSoundRecording(std::string&) override { return true; }
-    bool soundRecording() const override { return false; }
+    // The worklet plays the samples, and the page writes no files.
+    bool addListener(PlayedSamples& listener, std::string& error) override;
+    void removeListener(PlayedSamples&) override {}
     // The worklet plays what it has been handed; the page's sound goes on after the program.
     void drain(int) override { flush(); }
-    bool finishWavCapture(std::string&) override { return true; }
     std::uint64_t droppedWrites() const override { return 0; }
 
 private:

@@ -14,11 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "runtime/capture/WavWriter.h"
 #include "runtime/platform/StderrHold.h"
 #include "runtime/sound/Opl2Chip.h"
 #include "runtime/sound/OplPlayback.h"
-#include "runtime/sound/SpscRing.h"
 #include "runtime/realtime/MonotonicClock.h"
 
 namespace rt {
@@ -28,9 +26,6 @@ namespace {
 constexpr int kBlockSamples = 256;
 // Room for the callback to come late before a write would miss its sample.
 constexpr double kJitterMarginUs = 5000;
-constexpr std::chrono::milliseconds kCaptureFlushInterval{20};
-// A device that has asked for no block for this long while capturing has stopped playing.
-constexpr std::int64_t kStalledUs = 500'000;
 
 // Drivers whose device thread may be held still while the chip is untouched: the sound server
 // or the driver plays silence meanwhile and takes the next block without a word. ALSA would
@@ -62,61 +57,6 @@ bool closeWithin(SDL_AudioDeviceID device, std::chrono::seconds deadline) {
 std::atomic<bool> leftOpen{false};
 
 using SteadyClock = std::chrono::steady_clock;
-using CaptureRing = SpscRing<std::int16_t, 1 << 19>;  // 10 s of samples
-
-// What the device plays, taken from its thread into a ring and written to a WAV file by a thread of
-// the capture's own.
-struct LiveCapture {
-    CaptureRing ring;
-    std::atomic<bool> capturing{false};
-    std::atomic<std::uint64_t> dropped{0};
-    std::atomic<bool> writerRunning{false};
-    std::thread writer;
-    WavWriter wav;
-    std::int64_t startedUs = 0;  // on the monotonic clock
-
-    bool running() const { return writerRunning.load(); }
-
-    // The device's thread, or with the device locked.
-    void take(const std::int16_t* samples, std::size_t count) {
-        if (!capturing.load(std::memory_order_acquire)) return;
-        const std::size_t pushed = ring.push(samples, count);
-        if (pushed < count) dropped.fetch_add(count - pushed, std::memory_order_relaxed);
-    }
-
-    // With the device locked: from the next block on.
-    void begin() {
-        std::int16_t stale[256];
-        while (ring.pop(stale, 256) != 0) {
-        }
-        dropped.store(0);
-        capturing.store(true, std::memory_order_release);
-        writerRunning.store(true);
-        writer = std::thread([this] {
-            while (writerRunning.load(std::memory_order_acquire)) {
-                drain();
-                std::this_thread::sleep_for(kCaptureFlushInterval);
-            }
-        });
-    }
-
-    void drain() {
-        std::vector<std::int16_t> buffer(1 << 14);
-        for (std::size_t n; (n = ring.pop(buffer.data(), buffer.size())) != 0;) wav.append(buffer.data(), n);
-    }
-
-    // Once the device no longer gives it samples: the rest written and the file completed.
-    bool end(std::string& error) {
-        writerRunning.store(false);
-        writer.join();
-        drain();
-        if (!wav.commit(error)) return false;
-        if (const std::uint64_t lost = dropped.load(); lost != 0) {
-            error = std::to_string(lost) + " samples could not be saved in time and are missing from the capture";
-        }
-        return true;
-    }
-};
 
 }  // namespace
 
@@ -138,7 +78,6 @@ struct AudioOutput::Impl {
     std::atomic<std::int64_t> playedUs{std::numeric_limits<std::int64_t>::min()};
     std::atomic<std::uint64_t> late{0};
     std::atomic<std::uint64_t> blocks{0};
-    std::atomic<std::int64_t> lastBlockUs{0};
 
     std::atomic<bool> muted{false};
     std::atomic<int> volume{100};
@@ -153,20 +92,19 @@ struct AudioOutput::Impl {
         SDL_UnlockAudioDevice(device);
     }
 
-    // The command line's --wav and the capture key's recording, each with a writer of its own.
-    std::array<LiveCapture, 2> captures;
+    // What is handed every block played: changed only with the device locked.
+    std::vector<PlayedSamples*> listeners;
 
     static std::int64_t nowUs() { return static_cast<std::int64_t>(monotonicUs()); }
 
     void fill(std::int16_t* out, std::size_t count) {
         const std::int64_t askedUs = nowUs();
-        lastBlockUs.store(askedUs, std::memory_order_relaxed);
         playback.render(out, count, askedUs);
         playedUs.store(static_cast<std::int64_t>(playback.clock().timeOf(static_cast<double>(playback.position()))),
                        std::memory_order_release);
         late.store(playback.lateWrites(), std::memory_order_relaxed);
         blocks.fetch_add(1, std::memory_order_relaxed);
-        for (LiveCapture& capture : captures) capture.take(out, count);
+        for (PlayedSamples* listener : listeners) listener->played(out, count, static_cast<std::uint64_t>(askedUs));
         const int gain = muted.load(std::memory_order_relaxed) ? 0 : volume.load(std::memory_order_relaxed);
         if (gain == 100) return;
         for (std::size_t i = 0; i < count; ++i) out[i] = static_cast<std::int16_t>(out[i] * gain / 100);
@@ -174,40 +112,6 @@ struct AudioOutput::Impl {
 
     static void callback(void* self, Uint8* stream, int bytes) {
         static_cast<Impl*>(self)->fill(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 2);
-    }
-
-    LiveCapture& commandLine() { return captures[0]; }
-    LiveCapture& key() { return captures[1]; }
-
-    bool start(LiveCapture& capture, const std::string& path, std::string& error) {
-        if (capture.running()) {
-            std::string ignored;
-            finish(capture, ignored);
-        }
-        if (!capture.wav.open(path, error)) return false;
-        // A capture takes what the device plays, in real time, silence included.
-        release();
-        SDL_LockAudioDevice(device);
-        capture.startedUs = nowUs();
-        capture.begin();
-        SDL_UnlockAudioDevice(device);
-        return true;
-    }
-
-    bool finish(LiveCapture& capture, std::string& error) {
-        if (!capture.running()) return false;
-        SDL_LockAudioDevice(device);
-        capture.capturing.store(false, std::memory_order_release);
-        SDL_UnlockAudioDevice(device);
-        if (!capture.end(error)) return false;
-        const std::int64_t playingUs = std::max(lastBlockUs.load(), capture.startedUs);
-        if (const std::int64_t silentUs = nowUs() - playingUs; silentUs > kStalledUs) {
-            char text[160];
-            std::snprintf(text, sizeof text, "the sound device stopped playing %.1f s before the capture ended; it holds what was played",
-                          static_cast<double>(silentUs) / 1e6);
-            error = text;
-        }
-        return true;
     }
 };
 
@@ -248,8 +152,6 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const ShowClock& clock, std::stri
 AudioOutput::AudioOutput(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 AudioOutput::~AudioOutput() {
-    std::string ignored;
-    for (LiveCapture& capture : impl_->captures) impl_->finish(capture, ignored);
     impl_->release();
     if (closeWithin(impl_->device, kCloseDeadline)) return;
     std::fprintf(stderr, "loader: warning: the sound device did not close within %lld s (its sound server stopped answering); "
@@ -279,21 +181,22 @@ bool AudioOutput::muted() const { return impl_->muted.load(); }
 void AudioOutput::setVolumePercent(int percent) { impl_->volume.store(std::clamp(percent, 0, 100)); }
 int AudioOutput::volumePercent() const { return impl_->volume.load(); }
 
-bool AudioOutput::startWavCapture(const std::string& path, std::string& error) {
-    return impl_->start(impl_->commandLine(), path, error);
+bool AudioOutput::addListener(PlayedSamples& listener, std::string&) {
+    Impl& d = *impl_;
+    // What is played is taken in real time, silence included.
+    d.release();
+    SDL_LockAudioDevice(d.device);
+    d.listeners.push_back(&listener);
+    SDL_UnlockAudioDevice(d.device);
+    return true;
 }
 
-bool AudioOutput::finishWavCapture(std::string& error) { return impl_->finish(impl_->commandLine(), error); }
-
-bool AudioOutput::capturingWav() const { return impl_->commandLine().running(); }
-
-bool AudioOutput::startSoundRecording(const std::string& path, std::string& error) {
-    return impl_->start(impl_->key(), path, error);
+void AudioOutput::removeListener(PlayedSamples& listener) {
+    Impl& d = *impl_;
+    SDL_LockAudioDevice(d.device);
+    d.listeners.erase(std::remove(d.listeners.begin(), d.listeners.end(), &listener), d.listeners.end());
+    SDL_UnlockAudioDevice(d.device);
 }
-
-bool AudioOutput::stopSoundRecording(std::string& error) { return impl_->finish(impl_->key(), error); }
-
-bool AudioOutput::soundRecording() const { return impl_->key().running(); }
 
 void AudioOutput::drain(int maxWaitMs) {
     Impl& d = *impl_;

@@ -14,7 +14,8 @@ namespace rt {
 // write at the sample that matches its moment on the show's clock, plus one
 // fixed latency, however early the show made it. The show never waits for it:
 // when the queue is full a write is dropped and counted. Until the first write
-// the device is held still, so waiting at the warning costs the sound nothing.
+// or listener the device is held still, so waiting at the warning costs the sound
+// nothing.
 class AudioOutput final : public LiveSound {
 public:
     // Nothing, with a one-line reason in warning, when the host has no audio device.
@@ -31,14 +32,8 @@ public:
     bool muted() const override;
     void setVolumePercent(int percent) override;
     int volumePercent() const;
-    // The command line's capture (--wav): what is played from now on, as a WAV file.
-    bool startWavCapture(const std::string& path, std::string& error) override;
-    bool capturingWav() const;
-    // Ends it and says whether the file was written completely.
-    bool finishWavCapture(std::string& error) override;
-    bool startSoundRecording(const std::string& path, std::string& error) override;
-    bool stopSoundRecording(std::string& error) override;
-    bool soundRecording() const override;
+    bool addListener(PlayedSamples& listener, std::string& error) override;
+    void removeListener(PlayedSamples& listener) override;
 
     // Waits, at most maxWaitMs, until every write made so far has been played.
     void drain(int maxWaitMs) override;

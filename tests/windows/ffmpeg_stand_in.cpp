@@ -9,6 +9,7 @@
 // Anything else is a message on stderr and exit 1. FFMPEG_STAND_IN makes it misbehave: "fail"
 // (reads everything, then fails), "cut" (a file that ends before its container does, and exit 0),
 // "stall" (reads nothing, uses no CPU time), "busy:MS" (works MS ms before it reads anything).
+// While it stalls, FFMPEG_STAND_IN_ALIVE names a file it adds a line to every 100 ms.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -204,7 +205,15 @@ void record(const CommandLine& line, const std::string& mode) {
     }
     const std::uint64_t rate = std::strtoull(sound.options.at("-ar").c_str(), nullptr, 10);
     if (mode == "stall") {
-        for (;;) Sleep(INFINITE);
+        const char* alive = std::getenv("FFMPEG_STAND_IN_ALIVE");
+        if (alive == nullptr) Sleep(INFINITE);
+        for (;;) {
+            if (std::FILE* beat = _wfopen(wide(alive).c_str(), L"ab")) {
+                std::fputs("alive\n", beat);
+                std::fclose(beat);
+            }
+            Sleep(100);
+        }
     }
     if (mode.rfind("busy:", 0) == 0) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::atoi(mode.c_str() + 5));
@@ -268,8 +277,8 @@ void addChapters(const CommandLine& line) {
         }
         const std::uint64_t start = std::strtoull(keys["START"].c_str(), nullptr, 10);
         const std::uint64_t end = std::strtoull(keys["END"].c_str(), nullptr, 10);
-        if (keys["TIMEBASE"] != "1/70" || end <= start || start < lastEnd || keys["title"].empty()) {
-            refuse("chapter " + std::to_string(count + 1) + " is not a titled span of frames after the one before");
+        if (keys["TIMEBASE"] != "1/70" || end < start || start < lastEnd || keys["title"].empty()) {
+            refuse("chapter " + std::to_string(count + 1) + " is not a titled span of frames from the end of the one before on");
         }
         lastEnd = end;
         chapters += "chapter=" + std::to_string(start) + "-" + std::to_string(end) + " " + keys["title"] + "\n";

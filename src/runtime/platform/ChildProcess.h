@@ -15,11 +15,12 @@ std::optional<std::string> findOnPath(const std::string& name);
 // How a user gets a program that findOnPath did not find, for the message that says so.
 std::string howToGet(const std::string& name);
 
-// A program started without a shell, that ends with this program: its standard error is ours, and
-// it is apart from the console's Ctrl+C (this program ends first, then the child with it). With
-// inputs it reads two pipes of ours: its standard input, and a second one, which it is told of on
-// its command line (secondInput). Writes never wait: a full pipe takes nothing, and the caller
-// waits for room as long as it sees the child at work.
+// A program started without a shell, with this program's standard output and error. The
+// console's Ctrl+C does not reach it: it stops this program, which then finishes with the child
+// (on Windows a job ends the child when this program ends, however it ends). With inputs it reads
+// two pipes of ours: its standard input, and a second one, which it is told of on its command line
+// (secondInput). Writes never wait: a full pipe takes nothing, and the caller waits for room as
+// long as it sees the child at work.
 class ChildProcess {
 public:
     enum class Pipe { standardInput, second };

@@ -4,7 +4,7 @@
 // it saw as text:
 // - recording: the IVF picture stream on standard input (its header, then frames of 4:2:0 of the
 //   header's size, numbered upwards from 0) and 16-bit mono sound from the named pipe it is given,
-//   as much of it as the frames last;
+//   as much of it as the frames last, read in time order as ffmpeg reads them;
 // - chapters: the video it wrote before and an ffmetadata file of chapters, which it adds.
 // Anything else is a message on stderr and exit 1. FFMPEG_STAND_IN makes it misbehave: "fail"
 // (reads everything, then fails), "cut" (a file that ends before its container does, and exit 0),
@@ -14,6 +14,7 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -21,7 +22,7 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <thread>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -145,11 +146,45 @@ bool readExactly(std::FILE* in, unsigned char* into, std::size_t count) {
     return std::fread(into, 1, count, in) == count;
 }
 
+// Reads and counts the sound up to a number of samples, or to its end (nothing for upTo). Its pipe
+// is opened at the first read, after the first frame and a pause: ffmpeg opens its second input only
+// once it has looked into the first, while the program may have filled the picture's pipe.
+class Sound {
+public:
+    explicit Sound(std::string url) : url_(std::move(url)) {}
+    ~Sound() {
+        if (in_ != nullptr) std::fclose(in_);
+    }
+    void readTo(std::optional<std::uint64_t> upTo) {
+        if (in_ == nullptr) {
+            Sleep(kOpenAfterMs);
+            in_ = openNamed(url_, L"rb");
+        }
+        std::vector<unsigned char> buffer(1 << 16);
+        while (!ended_ && (!upTo || bytes_ / 2 < *upTo)) {
+            const std::size_t wanted = upTo ? std::min<std::uint64_t>(buffer.size(), *upTo * 2 - bytes_) : buffer.size();
+            const std::size_t n = std::fread(buffer.data(), 1, wanted, in_);
+            bytes_ += n;
+            ended_ = n == 0;
+        }
+    }
+    std::uint64_t bytes() const { return bytes_; }
+
+private:
+    static constexpr DWORD kOpenAfterMs = 200;
+    std::string url_;
+    std::FILE* in_ = nullptr;
+    std::uint64_t bytes_ = 0;
+    bool ended_ = false;
+};
+
 struct Pictures {
     std::uint64_t width = 0, height = 0, packets = 0, frames = 0;
 };
 
-Pictures readPictures(std::FILE* in) {
+// The frames, and the sound in time order as ffmpeg takes it: before each frame, the sound up to
+// its moment. A program that holds the sound back until the frames are in would wait here for ever.
+Pictures readPictures(std::FILE* in, Sound& sound, std::uint64_t rate) {
     unsigned char header[32];
     if (!readExactly(in, header, sizeof(header))) refuse("the picture stream has no IVF header");
     if (std::memcmp(header, "DKIF", 4) != 0 || littleEndian(header + 6, 2) != 32 || std::memcmp(header + 8, "I420", 4) != 0) {
@@ -171,18 +206,12 @@ Pictures readPictures(std::FILE* in) {
         const std::uint64_t number = littleEndian(frame + 4, 8);
         if (number < next || (seen.packets == 0 && number != 0)) refuse("frame " + std::to_string(number) + " out of order");
         if (!readExactly(in, planes.data(), frameBytes)) refuse("the picture stream ends inside a frame");
+        sound.readTo(number * rate / kFramesPerSecond);
         next = number + 1;
         ++seen.packets;
     }
     seen.frames = next;
     return seen;
-}
-
-std::uint64_t readSoundBytes(std::FILE* in) {
-    std::vector<unsigned char> buffer(1 << 16);
-    std::uint64_t bytes = 0;
-    for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), in)) > 0;) bytes += n;
-    return bytes;
 }
 
 void record(const CommandLine& line, const std::string& mode) {
@@ -221,13 +250,10 @@ void record(const CommandLine& line, const std::string& mode) {
         while (std::chrono::steady_clock::now() < until) work = work + 1;
     }
     _setmode(_fileno(stdin), _O_BINARY);
-    // Both at once, as ffmpeg reads them: the program writes each as the other is taken.
-    std::FILE* soundPipe = openNamed(sound.url, L"rb");
-    std::uint64_t soundBytes = 0;
-    std::thread soundReader([&] { soundBytes = readSoundBytes(soundPipe); });
-    const Pictures pictures = readPictures(stdin);
-    soundReader.join();
-    std::fclose(soundPipe);
+    Sound heard(sound.url);
+    const Pictures pictures = readPictures(stdin, heard, rate);
+    heard.readTo(std::nullopt);
+    const std::uint64_t soundBytes = heard.bytes();
     if (soundBytes % 2 != 0) refuse("the sound ends inside a sample");
     const std::uint64_t samples = soundBytes / 2;
     // The sound lasts into the last frame, not beyond it.

@@ -51,7 +51,8 @@ public:
     // Takes what the pipe has room for now: how many bytes it took (0 when full), or -1 once the
     // child no longer reads it.
     long long write(Pipe pipe, const std::uint8_t* bytes, std::size_t count);
-    // Waits up to ms for room in the pipe, or for what it took to reach the child.
+    // Waits up to ms for room in the pipe, or for what it took to reach the child; what the other
+    // pipe keeps goes on meanwhile.
     void waitForRoom(Pipe pipe, int ms);
     // Whether some of what the pipe took is still on this side of it, not yet where the child
     // reads (never on POSIX, where the system holds it; on Windows before the child opens it).

@@ -301,15 +301,21 @@ long long ChildProcess::write(Pipe pipe, const std::uint8_t* bytes, std::size_t 
     return static_cast<long long>(taken);
 }
 
-void ChildProcess::waitForRoom(Pipe pipe, int ms) {
-    Outbound& out = state_->pipes[static_cast<int>(pipe)];
-    if (out.phase != Outbound::Phase::idle && state_->process != nullptr) {
-        const HANDLE either[2] = {out.event, state_->process};
-        WaitForMultipleObjects(2, either, FALSE, static_cast<DWORD>(ms));
-    } else {
-        Sleep(static_cast<DWORD>(ms));
+// Waits on both pipes, and moves both on: a child reads its inputs in time order, and may wait for
+// the sound kept here (before it opened the pipe) while the picture's pipe is full.
+void ChildProcess::waitForRoom(Pipe, int ms) {
+    std::vector<HANDLE> events;
+    for (Outbound& out : state_->pipes) {
+        out.advance(state_->process);
+        if (!out.broken && out.phase != Outbound::Phase::idle) events.push_back(out.event);
     }
-    out.advance(state_->process);
+    if (state_->process != nullptr) events.push_back(state_->process);
+    if (events.empty()) {
+        Sleep(static_cast<DWORD>(ms));
+    } else {
+        WaitForMultipleObjects(static_cast<DWORD>(events.size()), events.data(), FALSE, static_cast<DWORD>(ms));
+    }
+    for (Outbound& out : state_->pipes) out.advance(state_->process);
 }
 
 bool ChildProcess::holdsBack(Pipe pipe) {

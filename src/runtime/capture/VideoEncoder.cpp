@@ -86,7 +86,7 @@ bool VideoEncoder::findFfmpeg(std::string& program, std::string& error) {
         program = *found;
         return true;
     }
-    error = "recording video needs ffmpeg, which is not installed (" + platform::howToGet("ffmpeg") + ")";
+    error = "recording video needs ffmpeg, which is not installed (" + platform::howToGetFfmpeg() + ")";
     return false;
 }
 

@@ -12,8 +12,8 @@ namespace platform {
 // or nothing when no folder holds it.
 std::optional<std::string> findOnPath(const std::string& name);
 
-// How a user gets a program that findOnPath did not find, for the message that says so.
-std::string howToGet(const std::string& name);
+// How a user gets ffmpeg where findOnPath does not find it, for the message that says so.
+std::string howToGetFfmpeg();
 
 // A program started without a shell, with this program's standard output and error. The
 // console's Ctrl+C does not reach it: it stops this program, which then finishes with the child
@@ -66,9 +66,8 @@ public:
     void kill();
     CpuTime cpuTime() const;
 
-    struct State;
-
 private:
+    struct State;  // each system's own
     std::unique_ptr<State> state_;
 };
 

@@ -54,7 +54,7 @@ std::optional<std::string> findOnPath(const std::string& name) {
     return std::nullopt;
 }
 
-std::string howToGet(const std::string& name) { return "apt-get install " + name; }
+std::string howToGetFfmpeg() { return "apt-get install ffmpeg"; }
 
 struct ChildProcess::State {
     pid_t pid = -1;

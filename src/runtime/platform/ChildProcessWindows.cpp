@@ -194,9 +194,8 @@ std::optional<std::string> findOnPath(const std::string& name) {
     return std::nullopt;
 }
 
-std::string howToGet(const std::string& name) {
-    return "get a Windows build from https://ffmpeg.org/download.html and put the folder holding " + name +
-           ".exe on PATH";
+std::string howToGetFfmpeg() {
+    return "get a Windows build from https://ffmpeg.org/download.html and put the folder holding ffmpeg.exe on PATH";
 }
 
 struct ChildProcess::State {

@@ -14,6 +14,7 @@
 
 #include "support/Files.h"
 #include "support/Process.h"
+#include "support/UnderWay.h"
 #include "support/WavFile.h"
 
 using testing_support::hiddenFiles;
@@ -130,6 +131,29 @@ TEST(RecordWithStandIn, WithoutFfmpegTheMessageSaysHowToGetIt) {
     EXPECT_NE(run.err.find("recording video needs ffmpeg"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("ffmpeg.exe on PATH"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir.path("t.txt"))) << "the show ran";
+}
+
+// Ctrl+C in the middle of a long run (the console's, as Wine gives SIGINT to the program): the
+// video is finished, with every frame up to the stop, and the run ends with 255.
+TEST(RecordWithStandIn, CtrlCFinishesTheVideo) {
+    SKIP_WITHOUT_STAND_IN();
+    TempDir dir;
+    const std::string video = dir.path("v.mkv");
+    Process child(loaderCommand({"--headless", "--keys", "0:space,40000:space", "--max-ms", "86400000", "--trace",
+                                 dir.path("t.txt"), "--record", video}),
+                  withStandIn());
+    ASSERT_TRUE(child.started());
+    constexpr std::uintmax_t kSomeFrames = 20'000;  // of trace: recording makes the run slow
+    ASSERT_TRUE(testing_support::waitUntilUnderWay(dir, child, kSomeFrames)) << child.err();
+    child.signal(SIGINT);
+    ASSERT_EQ(child.wait(), 255) << child.err();
+    EXPECT_NE(child.err().find("wrote " + video), std::string::npos) << child.err();
+    const std::string seen = readFile(video);
+    const std::string frames = "\nframes=";
+    const auto at = seen.find(frames);
+    ASSERT_NE(at, std::string::npos) << seen;
+    EXPECT_GT(std::stoull(seen.substr(at + frames.size())), 70u) << seen;
+    EXPECT_EQ(hiddenFiles(dir.dir()), std::vector<std::string>{});
 }
 
 // A run killed outright takes its ffmpeg with it: the stand-in, stalled, says every 100 ms that

@@ -112,11 +112,13 @@ test_windows() {
 WINEPREFIX=\${WINEPREFIX:-$WINEPREFIX} WINEDEBUG=-all exec $wine64 "$out/loader.exe" "\$@"
 SCRIPT
   chmod +x "$out/loader-wine"
-  LOADER_PROGRAM="$out/loader.exe" LOADER_EMULATOR="$wine64" \
+  # Debian has no Windows ffmpeg: --record runs against a stand-in of the tests' own.
+  cmake --build "$out" --target ffmpeg_stand_in
+  LOADER_PROGRAM="$out/loader.exe" LOADER_EMULATOR="$wine64" LOADER_FFMPEG_STAND_IN="$out/ffmpeg-stand-in" \
     ctest --test-dir "$native" -j"$jobs" --output-on-failure -R "(^|/)($suites)\\." -E "$excluded"
   # Wine's desktop keeps the display it started on: the window test starts its own server.
   /usr/lib/wine/wineserver -k 2>/dev/null || true
-  bash tests/windows/window_under_wine.sh "$out/loader-wine"
+  LOADER_FFMPEG_STAND_IN="$out/ffmpeg-stand-in" bash tests/windows/window_under_wine.sh "$out/loader-wine"
   # Delays on time in the window: one picture a frame that changed, as on Linux.
   bash tests/window/frame_pacing.sh "$out/loader-wine"
   /usr/lib/wine/wineserver -k 2>/dev/null || true

@@ -15,38 +15,16 @@
 #include "support/CaptureChecks.h"
 #include "support/CaseNames.h"
 #include "support/Process.h"
+#include "support/UnderWay.h"
 
 using namespace testing_support;
 
 namespace {
 
-constexpr std::uintmax_t kUnderWayBytes = 200'000;  // of trace: the show is well into its frames
-constexpr auto kPatience = std::chrono::seconds(60);
-
 // Keys into the breakout and then none, for a whole virtual day.
 std::vector<std::string> longRun(const TempDir& dir) {
     return {"--headless", "--keys", "0:space,40000:space", "--max-ms", "86400000", "--trace", dir.path("t.txt"),
             "--wav", dir.path("a.wav"), "--dro", dir.path("a.dro")};
-}
-
-// The trace's temporary, numbered by the program's process id: under an emulator (Wine) not the
-// child's own, so any one there.
-std::string temporaryTrace(const TempDir& dir, const Process&) {
-    for (const std::string& name : hiddenFiles(dir.dir())) {
-        if (name.rfind(".t.txt.part", 0) == 0) return dir.path(name);
-    }
-    return dir.path(".t.txt.part");
-}
-
-// Waits until the run has written a good part of its trace; false if it ended first.
-bool waitUntilUnderWay(const TempDir& dir, Process& child, std::uintmax_t traceBytes = kUnderWayBytes) {
-    const auto giveUp = std::chrono::steady_clock::now() + kPatience;
-    while (std::chrono::steady_clock::now() < giveUp) {
-        if (child.ended()) return false;
-        if (sizeOf(temporaryTrace(dir, child)).value_or(0) >= traceBytes) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
 }
 
 struct StopSignalCase {

@@ -1,14 +1,12 @@
 #include "runtime/capture/ContainerEnd.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
+
+#include "runtime/platform/Files.h"
 
 namespace rt {
 namespace {
@@ -20,13 +18,13 @@ constexpr const char* kUnfinished = "the file ends before its container does (th
 
 class Reader {
 public:
-    explicit Reader(int fd) : fd_(fd) {}
+    explicit Reader(std::FILE* file) : file_(file) {}
     bool read(std::uint64_t at, std::uint8_t* into, std::size_t count) const {
-        return ::pread(fd_, into, count, static_cast<off_t>(at)) == static_cast<ssize_t>(count);
+        return platform::readAt(file_, at, into, count);
     }
 
 private:
-    int fd_;
+    std::FILE* file_;
 };
 
 std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t count) {
@@ -92,20 +90,14 @@ bool mp4IsWhole(const Reader& in, std::uint64_t fileBytes) {
 }  // namespace
 
 std::string containerProblem(const std::string& path, const char* container) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::strerror(errno);
-    std::string problem;
-    struct stat seen {};
-    if (::fsync(fd) != 0 || ::fstat(fd, &seen) != 0) {
-        problem = std::strerror(errno);
-    } else {
-        const Reader in(fd);
-        const auto bytes = static_cast<std::uint64_t>(seen.st_size);
-        const bool whole = std::strcmp(container, "mp4") == 0 ? mp4IsWhole(in, bytes) : matroskaIsWhole(in, bytes);
-        if (!whole) problem = kUnfinished;
-    }
-    ::close(fd);
-    return problem;
+    if (!platform::syncPath(path)) return platform::lastError();
+    std::FILE* file = platform::openFile(path, "rb");
+    if (file == nullptr) return platform::lastError();
+    const Reader in(file);
+    const std::uint64_t bytes = platform::statusOf(path).size;
+    const bool whole = std::strcmp(container, "mp4") == 0 ? mp4IsWhole(in, bytes) : matroskaIsWhole(in, bytes);
+    std::fclose(file);
+    return whole ? std::string() : kUnfinished;
 }
 
 }  // namespace rt

@@ -1,17 +1,12 @@
 #include "runtime/capture/VideoChapters.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
+#include <optional>
+#include <sstream>
 
-extern char** environ;
+#include "runtime/capture/OutputFile.h"
+#include "runtime/platform/ChildProcess.h"
+#include "runtime/platform/Files.h"
 
 namespace rt {
 namespace {
@@ -28,37 +23,28 @@ std::string escaped(const std::string& text) {
 
 bool writeMetadata(const std::string& metaPath, const std::vector<VideoChapter>& chapters, std::uint64_t frames,
                    int framesPerSecond) {
-    std::ofstream meta(metaPath, std::ios::binary | std::ios::trunc);
+    std::ostringstream meta;
     meta << ";FFMETADATA1\n";
     for (std::size_t i = 0; i < chapters.size(); ++i) {
         const std::uint64_t end = i + 1 < chapters.size() ? chapters[i + 1].frame : frames;
         meta << "[CHAPTER]\nTIMEBASE=1/" << framesPerSecond << "\nSTART=" << chapters[i].frame << "\nEND=" << end
              << "\ntitle=" << escaped(chapters[i].title) << "\n";
     }
-    meta.close();
-    return !meta.fail();
+    const std::string text = meta.str();
+    std::FILE* file = platform::openFile(metaPath, "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    return std::fclose(file) == 0 && written;
 }
 
-// Runs ffmpeg to its end with stdin on /dev/null: true when it ended well.
+// Runs ffmpeg to its end with nothing on its standard input: true when it ended well.
 bool runFfmpeg(const std::string& ffmpeg, const std::vector<std::string>& args, std::string& error) {
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    pid_t child = -1;
-    const int status = ::posix_spawn(&child, ffmpeg.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (status != 0) {
-        error = "cannot start " + ffmpeg + ": " + std::strerror(status);
-        return false;
+    platform::ChildProcess child;
+    if (!child.start(ffmpeg, args, platform::ChildProcess::Inputs::none, error)) return false;
+    constexpr int kLookMs = 1000;
+    for (;;) {
+        if (const std::optional<bool> ended = child.waitEnded(kLookMs)) return *ended;
     }
-    int result = 0;
-    while (::waitpid(child, &result, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return WIFEXITED(result) && WEXITSTATUS(result) == 0;
 }
 
 }  // namespace
@@ -75,10 +61,13 @@ bool addChapters(const std::string& ffmpeg, const std::string& path, const char*
     const std::string chaptered = path + ".chaptered";
     bool ok = writeMetadata(metaPath, kept, frames, framesPerSecond);
     // The video keeps its mode: ffmpeg truncates the file it is given and leaves its mode be.
-    struct stat video {};
-    const int made = ::open(chaptered.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (made < 0 || ::stat(path.c_str(), &video) != 0 || ::fchmod(made, video.st_mode & 07777) != 0) ok = false;
-    if (made >= 0) ::close(made);
+    std::FILE* made = platform::openFile(chaptered, "wb");
+    if (made == nullptr) {
+        ok = false;
+    } else {
+        keepModeOf(path, ::fileno(made));
+        std::fclose(made);
+    }
     if (ok) {
         ok = runFfmpeg(ffmpeg,
                        {"ffmpeg", "-hide_banner", "-nostdin", "-loglevel", "error", "-y", "-i", "file:" + path, "-f",
@@ -86,9 +75,9 @@ bool addChapters(const std::string& ffmpeg, const std::string& path, const char*
                         "-fflags", "+bitexact", "-f", container, "file:" + chaptered},
                        error);
     }
-    std::remove(metaPath.c_str());
-    if (ok && std::rename(chaptered.c_str(), path.c_str()) != 0) ok = false;
-    std::remove(chaptered.c_str());
+    platform::removeFile(metaPath);
+    if (ok && !platform::replaceFile(chaptered, path)) ok = false;
+    platform::removeFile(chaptered);
     return ok;
 }
 

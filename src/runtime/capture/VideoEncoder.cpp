@@ -1,30 +1,19 @@
 #include "runtime/capture/VideoEncoder.h"
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <initializer_list>
 #include <string_view>
+#include <thread>
 
 #include "runtime/capture/ContainerEnd.h"
 #include "runtime/capture/LittleEndian.h"
 #include "runtime/capture/OutputFile.h"
 #include "runtime/capture/ProgressWatch.h"
 #include "runtime/dos/StopRequest.h"
-
-extern char** environ;
+#include "runtime/platform/Files.h"
 
 namespace rt {
 namespace {
@@ -42,11 +31,6 @@ constexpr std::size_t kMostFramesBehindRealTime = 30 * VideoEncoder::kFramesPerS
 // holds frames of its own, about 4 MB: three keep the whole recording under 100 MB, and more
 // are no faster on a busy machine.
 constexpr int kEncoderThreads = 3;
-// Where ffmpeg reads the sound.
-constexpr int kSoundDescriptor = 3;
-// Room for a whole frame in the pipe (one write a frame, and ffmpeg woken once for it), and for
-// seconds of sound.
-constexpr int kPipeBytes = 1 << 20;
 // ffmpeg takes its inputs in time order: it waits for the next frame before it reads sound from
 // beyond it, while the sound pipe holds only so much. So the picture goes again after half a
 // second unchanged.
@@ -78,43 +62,31 @@ std::vector<std::uint8_t> ivfHeader(int width, int height, int framesPerSecond) 
     return header;
 }
 
-// A pipe's reading end above the descriptors ffmpeg is given, so that putting one in place
-// cannot close the other.
-int aboveGiven(int fd) {
-    if (fd > kSoundDescriptor) return fd;
-    const int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, kSoundDescriptor + 1);
-    ::close(fd);
-    return moved;
-}
-
 // The temporary, empty, with the mode of the file it is to replace: ffmpeg truncates it and
 // keeps its mode.
 bool createTemporary(const std::string& temporary, const std::string& target) {
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    keepModeOf(target, fd);
-    ::close(fd);
+    std::FILE* file = platform::openFile(temporary, "wb");
+    if (file == nullptr) return false;
+    keepModeOf(target, ::fileno(file));
+    std::fclose(file);
     return true;
 }
+
+// How ffmpeg is told of the pipe it reads the sound from.
+std::string soundInput(const platform::ChildProcess::SecondInput& second) {
+    return second.descriptor >= 0 ? "pipe:" + std::to_string(second.descriptor) : "file:" + second.path;
+}
+
+using Pipe = platform::ChildProcess::Pipe;
 
 }  // namespace
 
 bool VideoEncoder::findFfmpeg(std::string& program, std::string& error) {
-    const char* searchPath = std::getenv("PATH");
-    std::string dirs = searchPath != nullptr ? searchPath : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
-        const std::string candidate = dir + "/ffmpeg";
-        struct stat info {};
-        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
-            program = candidate;
-            return true;
-        }
-        start = end + 1;
+    if (const auto found = platform::findOnPath("ffmpeg")) {
+        program = *found;
+        return true;
     }
-    error = "recording video needs ffmpeg, which is not installed (apt-get install ffmpeg)";
+    error = "recording video needs ffmpeg, which is not installed (" + platform::howToGetFfmpeg() + ")";
     return false;
 }
 
@@ -124,93 +96,24 @@ VideoEncoder::~VideoEncoder() {
     wait(ignored);
 }
 
-bool VideoEncoder::spawn(const std::vector<std::string>& args, std::string& error) {
-    int picturePipe[2] = {-1, -1};
-    int soundPipe[2] = {-1, -1};
-    if (::pipe2(picturePipe, O_CLOEXEC) != 0 || ::pipe2(soundPipe, O_CLOEXEC) != 0) {
-        error = std::string("cannot start ffmpeg: ") + std::strerror(errno);
-        for (const int fd : {picturePipe[0], picturePipe[1]}) {
-            if (fd >= 0) ::close(fd);
-        }
-        return false;
-    }
-    picturePipe[0] = aboveGiven(picturePipe[0]);
-    soundPipe[0] = aboveGiven(soundPipe[0]);
-    std::vector<char*> argv;
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, picturePipe[0], 0);
-    posix_spawn_file_actions_adddup2(&actions, soundPipe[0], kSoundDescriptor);
-    // A group of its own: Ctrl+C at the terminal stops the show, which then finishes the
-    // video, instead of killing the encoder under it.
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    const int status = picturePipe[0] < 0 || soundPipe[0] < 0
-                           ? EMFILE
-                           : ::posix_spawn(&child_, program_.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    for (const int fd : {picturePipe[0], soundPipe[0]}) {
-        if (fd >= 0) ::close(fd);
-    }
-    pictureFd_ = picturePipe[1];
-    soundFd_ = soundPipe[1];
-    if (status != 0) {
-        closePipes();
-        child_ = -1;
-        error = "cannot start " + program_ + ": " + std::strerror(status);
-        return false;
-    }
-    for (const int fd : {pictureFd_, soundFd_}) {
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
-        ::fcntl(fd, F_SETPIPE_SZ, kPipeBytes);
-    }
-    return true;
-}
-
 bool VideoEncoder::waitForChild() {
-    if (child_ <= 0) return false;
+    if (!child_.running()) return false;
     ProgressWatch watch(child_);
-    int status = 0;
     for (;;) {
-        const pid_t done = ::waitpid(child_, &status, WNOHANG);
-        if (done == child_) break;
-        if (done < 0 && errno != EINTR) {
-            child_ = -1;
-            return false;
-        }
+        if (const std::optional<bool> ended = child_.waitEnded(kLookMs)) return *ended;
         if (watch.stuck()) {
             stopChild();
             return false;
         }
-        ::poll(nullptr, 0, kLookMs);
     }
-    child_ = -1;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void VideoEncoder::stopChild() {
-    // Its own process group: ffmpeg and anything it started.
-    ::kill(-child_, SIGKILL);
-    int status = 0;
-    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
-    child_ = -1;
+    child_.kill();
     std::lock_guard lock(mutex_);
     if (error_.empty()) error_ = "ffmpeg stopped responding; " + shownName(path_) + " was not written";
     failed_ = true;
     changed_.notify_all();
-}
-
-void VideoEncoder::closePipes() {
-    for (int* fd : {&pictureFd_, &soundFd_}) {
-        if (*fd >= 0) ::close(*fd);
-        *fd = -1;
-    }
 }
 
 void VideoEncoder::fail(const std::string& message) {
@@ -239,12 +142,10 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
     temporary_ = inPlace_ ? path : temporaryBeside(target_);
     // Fail here, before the show, when the folder cannot take the file. A FIFO or a device is
     // not opened to try it: that could block, or be seen by its reader.
-    if (inPlace_ ? ::access(path.c_str(), W_OK) != 0 : !createTemporary(temporary_, target_)) {
-        error = "cannot write " + shownName(path) + ": " + std::strerror(errno);
+    if (inPlace_ ? !platform::canWrite(path) : !createTemporary(temporary_, target_)) {
+        error = "cannot write " + shownName(path) + ": " + platform::lastError();
         return false;
     }
-    // A dead encoder shows up as a failed write, not as the end of the program.
-    std::signal(SIGPIPE, SIG_IGN);
     const std::string fps = std::to_string(kFramesPerSecond);
     const char* samples = std::endian::native == std::endian::little ? "s16le" : "s16be";
     // -xerror: an error while writing (a full disk in the trailer) ends ffmpeg with a failure
@@ -259,7 +160,7 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
     // Frames read but not yet encoded, 1 MB each: with fewer, ffmpeg runs dry whenever the
     // recorder's thread is a little late, and then sleeps 10 ms before it looks again.
     input({"-thread_queue_size", "3", "-f", "ivf", "-c:v", "rawvideo", "-i", "pipe:0"});
-    input({"-f", samples, "-ar", std::to_string(audioRateHz), "-ac", "1", "-i", "pipe:" + std::to_string(kSoundDescriptor)});
+    input({"-f", samples, "-ar", std::to_string(audioRateHz), "-ac", "1", "-i", soundInput(child_.secondInput())});
     // Each frame that was not sent repeats the one before: exactly 70 a second. The fps filter
     // ends with the last frame; ffmpeg's own repeating guesses how long the last one lasts from
     // the gaps before it. Constant quality instead of constant rate factor: x264 then makes no
@@ -273,15 +174,15 @@ bool VideoEncoder::start(const std::string& path, int audioRateHz, std::string& 
     // Without bitexact the Matroska muxer gives each file a random identifier. "file:" keeps any
     // name, even one like "-x" or "pipe:1", a plain file name.
     args.insert(args.end(), {"-fflags", "+bitexact", "-f", container, "file:" + temporary_});
-    if (!spawn(args, error)) {
+    if (!child_.start(program_, args, platform::ChildProcess::Inputs::twoPipes, error)) {
         removeTemporary();
         return false;
     }
     // Into an empty pipe: it does not wait.
     const std::vector<std::uint8_t> header = ivfHeader(kWidth, kHeight, kFramesPerSecond);
-    if (!writeAll(pictureFd_, header.data(), header.size())) {
+    if (!writeAll(Pipe::standardInput, header.data(), header.size())) {
         stopChild();
-        closePipes();
+        child_.closeInputs();
         removeTemporary();
         error = "ffmpeg did not take the video for " + shownName(path);
         return false;
@@ -351,29 +252,42 @@ bool VideoEncoder::writeFrame(std::uint64_t frame) {
     std::array<std::uint8_t, kIvfFrameHeaderBytes> header{};
     storeLittleEndian(header.data(), planes.size(), 4);
     storeLittleEndian(header.data() + 4, frame, 8);
-    return writeAll(pictureFd_, header.data(), header.size()) && writeAll(pictureFd_, planes.data(), planes.size());
+    return writeAll(Pipe::standardInput, header.data(), header.size()) &&
+           writeAll(Pipe::standardInput, planes.data(), planes.size());
 }
 
-bool VideoEncoder::writeAll(int fd, const std::uint8_t* bytes, std::size_t count) {
-    if (child_ <= 0) return false;
+bool VideoEncoder::writeAll(Pipe pipe, const std::uint8_t* bytes, std::size_t count) {
+    if (!child_.running()) return false;
     ProgressWatch watch(child_);
     while (count > 0) {
-        const ssize_t n = ::write(fd, bytes, count);
+        const long long n = child_.write(pipe, bytes, count);
         if (n > 0) {
             watch.progressed();
             bytes += n;
             count -= static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR) return false;
+        if (n < 0) return false;
         // The pipe is full: ffmpeg is busy, or stuck, which must not hold up the show. A recording
         // given up on (too far behind) waits for it no longer.
         if (watch.stuck() || givenUp()) {
             stopChild();
             return false;
         }
-        pollfd ready{fd, POLLOUT, 0};
-        ::poll(&ready, 1, kLookMs);
+        child_.waitForRoom(pipe, kLookMs);
+    }
+    return true;
+}
+
+bool VideoEncoder::drain(Pipe pipe) {
+    if (!child_.running()) return false;
+    ProgressWatch watch(child_);
+    while (child_.holdsBack(pipe)) {
+        if (watch.stuck()) {
+            stopChild();
+            return false;
+        }
+        child_.waitForRoom(pipe, kLookMs);
     }
     return true;
 }
@@ -387,8 +301,9 @@ void VideoEncoder::finish() {
     // ffmpeg ends the video with the last frame it was given: the last picture once more as
     // the last frame, when the frames since it were not sent.
     if (ok && writtenFrame_ + 1 < frames_) ok = writeFrame(frames_ - 1);
-    closePipes();
-    const bool ended = child_ > 0 && waitForChild();
+    if (ok) ok = drain(Pipe::second) && drain(Pipe::standardInput);
+    child_.closeInputs();
+    const bool ended = child_.running() && waitForChild();
     std::string incomplete;
     // ffmpeg may say nothing of a write that failed late; the file itself must end as its
     // container does, and be on the disk.
@@ -416,8 +331,8 @@ void VideoEncoder::finish() {
         removeTemporary();
         return;
     }
-    if (!inPlace_ && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-        error_ = "cannot write " + shownName(path_) + ": " + std::strerror(errno);
+    if (!inPlace_ && !platform::replaceFile(temporary_, target_)) {
+        error_ = "cannot write " + shownName(path_) + ": " + platform::lastError();
         removeTemporary();
         return;
     }
@@ -430,7 +345,7 @@ bool VideoEncoder::givenUp() {
 }
 
 void VideoEncoder::removeTemporary() {
-    if (!inPlace_) std::remove(temporary_.c_str());
+    if (!inPlace_) platform::removeFile(temporary_);
 }
 
 void VideoEncoder::run() {
@@ -450,7 +365,7 @@ void VideoEncoder::run() {
             if (failed_) continue;
         }
         const auto* sound = reinterpret_cast<const std::uint8_t*>(next.sound.data());
-        bool ok = writeAll(soundFd_, sound, next.sound.size() * sizeof(std::int16_t));
+        bool ok = writeAll(Pipe::second, sound, next.sound.size() * sizeof(std::int16_t));
         if (ok && next.picture) ok = addPicture(next.picture);
         if (!ok) fail("ffmpeg stopped taking the video for " + shownName(path_));
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +14,7 @@
 #include "runtime/capture/VideoChapters.h"
 #include "runtime/capture/VideoFrame.h"
 #include "runtime/display/VgaOutput.h"
+#include "runtime/platform/ChildProcess.h"
 
 namespace rt {
 
@@ -24,10 +23,13 @@ namespace rt {
 // in .mp4 or .mkv. One ffmpeg, started without a shell, takes both through
 // pipes of their own: the frames on its standard input, already scaled and in
 // 4:2:0 (ffmpeg's one thread for everything but x264 would spend more on the
-// scaling than x264 does on the encoding), and the sound on descriptor 3. Only
+// scaling than x264 does on the encoding), and the sound on a second pipe
+// (descriptor 3; a named pipe on Windows). Only
 // a frame whose picture changed goes through the pipe, stamped with its number
 // (IVF); ffmpeg repeats it until the next. A thread of its own writes; the
-// show waits for it only where it runs on a clock of its own (headless).
+// show waits for it only where it runs on a clock of its own (headless). What
+// is written is the same on every system; the child and its pipes are the
+// platform's.
 class VideoEncoder {
 public:
     enum class Pacing {
@@ -72,13 +74,13 @@ private:
     void run();
     bool addPicture(const std::shared_ptr<const pc::Image>& picture);
     bool writeFrame(std::uint64_t frame);
-    bool writeAll(int fd, const std::uint8_t* bytes, std::size_t count);
+    bool writeAll(platform::ChildProcess::Pipe pipe, const std::uint8_t* bytes, std::size_t count);
+    // Waits until what the pipe took has reached ffmpeg, as long as ffmpeg is at work.
+    bool drain(platform::ChildProcess::Pipe pipe);
     void finish();
-    bool spawn(const std::vector<std::string>& args, std::string& error);
     // Waits for ffmpeg to end, and stops it once it is stuck: false unless it ended well.
     bool waitForChild();
     void stopChild();
-    void closePipes();
     void removeTemporary();
     bool givenUp();
     void fail(const std::string& message);
@@ -89,9 +91,7 @@ private:
     bool inPlace_ = false;
     Pacing pacing_ = Pacing::ShowWaits;
     std::string program_;
-    pid_t child_ = -1;
-    int pictureFd_ = -1;
-    int soundFd_ = -1;
+    platform::ChildProcess child_;
     VideoFrame frame_;
     std::uint64_t frames_ = 0;                  // frames so far, sent or not
     std::shared_ptr<const pc::Image> written_;  // the picture last sent, as frame writtenFrame_

@@ -44,6 +44,11 @@ bool removeFile(const std::string& path);
 // Flushes the file's bytes to the disk, past the system's caches.
 bool syncFile(std::FILE* file);
 bool isSeekable(std::FILE* file);
+// Flushes the bytes of the file path names to the disk, past the system's caches, as another
+// program left them; false when the system says they may not all be there.
+bool syncPath(const std::string& path);
+// Reads count bytes at an absolute position, files of any size; false unless all were there.
+bool readAt(std::FILE* file, std::uint64_t at, void* into, std::size_t count);
 // Gives the file open on descriptor fd the permissions of target, when target is a regular file
 // (a replacement keeps who may read it); Windows' files have no such mode to keep.
 void copyPermissions(const std::string& target, int fd);

@@ -41,6 +41,20 @@ bool removeFile(const std::string& path) { return std::remove(path.c_str()) == 0
 
 bool syncFile(std::FILE* file) { return ::fsync(::fileno(file)) == 0; }
 
+bool syncPath(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int failure = errno;
+    ::close(fd);
+    errno = failure;
+    return synced;
+}
+
+bool readAt(std::FILE* file, std::uint64_t at, void* into, std::size_t count) {
+    return ::pread(::fileno(file), into, count, static_cast<off_t>(at)) == static_cast<ssize_t>(count);
+}
+
 bool isSeekable(std::FILE* file) { return ::lseek(::fileno(file), 0, SEEK_CUR) != -1; }
 
 void copyPermissions(const std::string& target, int fd) {

@@ -120,6 +120,19 @@ bool syncFile(std::FILE* file) {
     return handle != INVALID_HANDLE_VALUE && FlushFileBuffers(handle);
 }
 
+bool syncPath(const std::string& path) {
+    const HANDLE file = CreateFileW(systemPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool synced = file != INVALID_HANDLE_VALUE && FlushFileBuffers(file);
+    if (!synced) errno = GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO;
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+    return synced;
+}
+
+bool readAt(std::FILE* file, std::uint64_t at, void* into, std::size_t count) {
+    return _fseeki64(file, static_cast<__int64>(at), SEEK_SET) == 0 && std::fread(into, 1, count, file) == count;
+}
+
 bool isSeekable(std::FILE* file) {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
     return handle != INVALID_HANDLE_VALUE && GetFileType(handle) == FILE_TYPE_DISK;

@@ -70,7 +70,8 @@ string(CONCAT page_never_sleeps "["
     "'rt::OplRenderer::*','rt::WavRender::*','rt::WavWriter::*','rt::PageAudio::*',"
     "'rt::PictureTracker::*','rt::Scaler::*','rt::fourByThreePicture*','rt::keyByName*',"
     "'rt::makeAxisMap*','rt::parseKeyScript*','rt::PagePresenter::*','rt::FramePacing::*',"
-    "'rt::PageHost::*','rt::PagePlatform::takeEvents*','rt::PagePlatform::looked*'"
+    "'rt::PageHost::*','rt::PagePlatform::takeEvents*','rt::PagePlatform::looked*',"
+    "'host::replayKeys*','host::keysBesides*','host::SceneLog::*'"
     "]")
 target_link_options(loader_page PRIVATE
   -Oz -sENVIRONMENT=web -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['page_sleep_until']" "-sASYNCIFY_REMOVE=${page_never_sleeps}"

@@ -105,15 +105,15 @@ public:
     void oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) override { heard_.push_back({timeUs, reg, value}); }
     void restart() override { heard_.push_back({0, -1, 0}); }
     void drain(int) override {}
-    bool startWavCapture(const std::string&, std::string&) override { return false; }
-    bool finishWavCapture(std::string&) override { return true; }
+    bool addListener(rt::PlayedSamples&, std::string& error) override {
+        error = "no samples";
+        return false;
+    }
+    void removeListener(rt::PlayedSamples&) override {}
     std::uint64_t droppedWrites() const override { return 0; }
     void setMuted(bool) override {}
     bool muted() const override { return false; }
     void setVolumePercent(int) override {}
-    bool startSoundRecording(const std::string&, std::string&) override { return false; }
-    bool stopSoundRecording(std::string&) override { return true; }
-    bool soundRecording() const override { return false; }
 
 private:
     std::vector<Heard>& heard_;

@@ -55,8 +55,8 @@ add_dependencies(loader_page loader_page_embedded)
 set_target_properties(loader_page PROPERTIES OUTPUT_NAME loader RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/page
   LINK_DEPENDS "${page_dir}/page.js;${page_dir}/library.js;${embedded}")
 # What never sleeps, so that the page's sleep need not unwind through it: the options' parser,
-# the captures, the headless clock, the drawing, the standard library's streams
-# and strings. Left to themselves they are made ready to unwind for their calls through pointers,
+# the captures, the headless clock, the look ahead of --start and the setting up of a jump's
+# replay, the drawing, the standard library's streams and strings. Left to themselves they are made ready to unwind for their calls through pointers,
 # and the page is a quarter larger.
 string(CONCAT page_never_sleeps "["
     "'CLI::*','std::__2::basic_*','std::__2::__fs::*','std::__2::num_*','std::__2::time_*',"
@@ -70,7 +70,10 @@ string(CONCAT page_never_sleeps "["
     "'rt::OplRenderer::*','rt::WavRender::*','rt::WavWriter::*','rt::PageAudio::*',"
     "'rt::PictureTracker::*','rt::Scaler::*','rt::fourByThreePicture*','rt::keyByName*',"
     "'rt::makeAxisMap*','rt::parseKeyScript*','rt::PagePresenter::*','rt::FramePacing::*',"
-    "'rt::PageHost::*','rt::PagePlatform::takeEvents*','rt::PagePlatform::looked*'"
+    "'rt::PageHost::*','rt::PagePlatform::takeEvents*','rt::PagePlatform::looked*',"
+    "'host::replayKeys*','host::keysBesides*','host::SceneLog::*',"
+    "'host::(anonymous namespace)::Run::startAgain*','host::(anonymous namespace)::Run::makeMachine*',"
+    "'host::rehearse*'"
     "]")
 target_link_options(loader_page PRIVATE
   -Oz -sENVIRONMENT=web -sASYNCIFY=1 "-sASYNCIFY_IMPORTS=['page_sleep_until']" "-sASYNCIFY_REMOVE=${page_never_sleeps}"

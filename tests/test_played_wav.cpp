@@ -43,6 +43,7 @@ public:
     bool muted() const override { return false; }
     void setVolumePercent(int) override {}
     void drain(int) override {}
+    void restart() override {}
     std::uint64_t droppedWrites() const override { return 0; }
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <random>
@@ -372,4 +373,39 @@ TEST(SpscRing, RefusesWhenFullAndKeepsOrderAcrossThreads) {
     }
     producer.join();
     EXPECT_TRUE(inOrder);
+}
+
+// A jump: a tone sounding and a tone queued ahead of its moment are both stale once the show
+// starts again elsewhere. After the restart the chip is silent at once, nothing queued before
+// it sounds, and the writes after it play from a chip at power-on.
+TEST(OplPlayback, ARestartSilencesTheChipAndDropsWhatWasQueuedBeforeIt) {
+    rt::OplWriteQueue queue;
+    rt::OplPlayback playback(queue, kLeadUs);
+    for (const auto& w : testing_support::kSetUpWrites) queue.push({-10'150, w.reg, w.value});
+    queue.push({0, 0xA0, 0x41});
+    queue.push({0, 0xB0, 0x2E});
+    std::vector<std::int16_t> out(kBlock);
+    std::int64_t nowUs = 0;
+    auto render = [&] {
+        playback.render(out.data(), out.size(), nowUs);
+        nowUs += static_cast<std::int64_t>(kBlock * 1e6 / kRate);
+        return std::any_of(out.begin(), out.end(), [](std::int16_t s) { return s != 0; });
+    };
+    for (int block = 0; block < 8; ++block) render();
+    ASSERT_TRUE(render()) << "the tone does not sound before the jump";
+    // A tone queued for 100 ms ahead, then the restart.
+    queue.push({nowUs + 100'000, 0xA0, 0x6B});
+    queue.push({nowUs + 100'000, 0xB0, 0x39});
+    queue.push({nowUs, 0, 0, true});
+    playback.restartQueued();
+    bool heard = false;
+    for (int block = 0; block < 40; ++block) heard = render() || heard;
+    EXPECT_FALSE(heard) << "a stale tone sounds after the restart";
+    EXPECT_TRUE(queue.empty());
+    // The set-up and a tone after it play again.
+    for (const auto& w : testing_support::kSetUpWrites) queue.push({nowUs, w.reg, w.value});
+    queue.push({nowUs, 0xA0, 0x41});
+    queue.push({nowUs, 0xB0, 0x2E});
+    for (int block = 0; block < 8; ++block) heard = render() || heard;
+    EXPECT_TRUE(heard);
 }

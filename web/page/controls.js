@@ -12,6 +12,8 @@ var loaderControls = (function () {
       const volume = document.getElementById('volume');
       const pause = document.getElementById('pause');
       const again = document.getElementById('start-again');
+      const back = document.getElementById('scene-back');
+      const next = document.getElementById('scene-next');
       const fullscreen = document.getElementById('fullscreen');
       const keys = document.getElementById('keys');
       const list = document.getElementById('keys-list');
@@ -53,7 +55,7 @@ var loaderControls = (function () {
         }
       });
       // The controls take no focus, so the keys stay the show's.
-      for (const control of [mute, volume, pause, again, fullscreen, keys]) {
+      for (const control of [mute, volume, pause, again, back, next, fullscreen, keys]) {
         control.addEventListener('mousedown', function (e) { if (control !== volume) e.preventDefault(); });
       }
       mute.addEventListener('click', function () { page.toggleMute(); });
@@ -65,6 +67,9 @@ var loaderControls = (function () {
         page.release('Pause');
       });
       again.addEventListener('click', function () { page.startAgain(); });
+      // The jump keys, which a browser may keep for its tabs.
+      back.addEventListener('click', function () { page.jump('PageUp'); });
+      next.addEventListener('click', function () { page.jump('PageDown'); });
       fullscreen.addEventListener('click', function () { page.toggleFullscreen(); });
       keys.addEventListener('click', function () {
         list.hidden = !list.hidden;

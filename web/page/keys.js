@@ -16,10 +16,11 @@ var loaderKeys = (function () {
   }
 
   // With Ctrl: reload, zoom, new and closed tabs and windows, switching tabs, find, the address
-  // bar, the page's source.
+  // bar, the page's source. Ctrl+PgUp and Ctrl+PgDn are the show's jumps where the browser hands
+  // them to the page (it keeps them for its tabs where it does not).
   const ctrlCodes = new Set([
     'KeyR', 'Equal', 'Minus', 'Digit0', 'NumpadAdd', 'NumpadSubtract', 'Numpad0', 'KeyT', 'KeyN', 'KeyW',
-    'F4', 'Tab', 'PageUp', 'PageDown', 'KeyF', 'KeyG', 'KeyL', 'KeyK', 'KeyU',
+    'F4', 'Tab', 'KeyF', 'KeyG', 'KeyL', 'KeyK', 'KeyU',
   ]);
   // Alone or with Shift: reload, find again, the address bar, the developer tools.
   const plainCodes = new Set(['F5', 'F3', 'F6', 'F12']);

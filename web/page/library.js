@@ -33,11 +33,17 @@ mergeInto(LibraryManager.library, {
   page_audio_post: function (writes, count) {
     Module.loaderPage.audioPost(HEAPF64.slice(writes >> 3, (writes >> 3) + count * 2));
   },
+  page_audio_restart: function () {
+    Module.loaderPage.audioRestart();
+  },
   page_audio_setup: function (muted, volumePercent) {
     Module.loaderPage.audioSetup(muted !== 0, volumePercent);
   },
   page_show_state: function (paused) {
     Module.loaderPage.showState(paused !== 0);
+  },
+  page_jump_shown: function () {
+    Module.loaderPage.jumpShown();
   },
   page_pace: function (n, ms) {
     Module.loaderPage.pace.push([n, ms]);

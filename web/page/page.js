@@ -14,6 +14,8 @@
     muted: false,
     paused: false,
     pace: [],
+    jumps: [],  // ms from each jump key to its first picture
+    jumpAskedMs: 0,
     runs: 1,
     again: false,
   };
@@ -96,7 +98,11 @@
     }
     page.recentPresents.push([performance.now(), w, h]);
     if (page.recentPresents.length > 64) page.recentPresents.shift();
-    if (!page.firstPictureMs) page.firstPictureMs = performance.now();
+    if (!page.firstPictureMs) {
+      page.firstPictureMs = performance.now();
+      // What the page showed first, for its tests: with start, the scene's first picture.
+      page.firstPicture = context.getImageData(0, 0, canvas.width, canvas.height);
+    }
   };
 
   const baseTitle = document.title;
@@ -198,6 +204,11 @@
     }
     return { sample: stamp.contextTime * rateHz, timeMs: stamp.performanceTime };
   };
+  // A jump: the worklet drops what it was handed and not yet played, and its chip starts again.
+  page.audioRestart = function () {
+    audio.queued = [];
+    if (audio.node) audio.node.port.postMessage({ restart: true });
+  };
   page.audioLeadMs = function () { return audio.leadMs; };
   page.writesMade = 0;
   page.audioPost = function (batch) {
@@ -279,6 +290,9 @@
     }
     if (loaderKeys.browserKeeps(e)) return;
     e.preventDefault();
+    if (ctrl && !alt && !e.shiftKey && (e.code === 'PageDown' || e.code === 'PageUp' || e.code === 'Home')) {
+      page.jumpAskedMs = performance.now();
+    }
     // The PC keyboard's own typematic makes the repeats.
     if (e.repeat) return;
     push({ type: 1, code: e.key === 'Cancel' ? 'Cancel' : e.code, modifiers: modifiers(e) });
@@ -286,6 +300,16 @@
   // A key held on the page's own strip, or by a finger on the picture.
   page.press = function (code) { gesture(); push({ type: 1, code: code, modifiers: 0 }); };
   page.release = function (code) { push({ type: 2, code: code, modifiers: 0 }); };
+  page.jumpShown = function () {
+    if (page.jumpAskedMs) page.jumps.push(performance.now() - page.jumpAskedMs);
+    page.jumpAskedMs = 0;
+  };
+  // A jump key, Ctrl with PageDown, PageUp or Home, from the page's own controls.
+  page.jump = function (code) {
+    page.jumpAskedMs = performance.now();
+    push({ type: 1, code: code, modifiers: 2 });
+    push({ type: 2, code: code, modifiers: 2 });
+  };
   window.addEventListener('keyup', function (e) { push({ type: 2, code: e.code, modifiers: modifiers(e) }); });
   window.addEventListener('blur', function () { push({ type: 3 }); });
   document.addEventListener('visibilitychange', function () { push({ type: document.hidden ? 7 : 8 }); });

@@ -10,6 +10,8 @@ var loaderQuery = (function () {
     ['keys', 'SCRIPT', 'scripted keys, MS:KEY,MS:KEY,... with MS ascending, in ms since the show started'],
     ['clock', 'HH:MM:SS.CC', 'the time of day at the start, which seeds the breakout (default: the local time)'],
     ['max-ms', 'N', 'end the show at its first wait at or after N ms'],
+    ['start', 'WHERE', 'open at a scene (warning, snake, pong, gameover, orbit, credits, breakout) or a time in ms: ' +
+                       'the show before it goes by unseen, with Enter and Space added where it waits for them'],
     ['scaling', 'MODE', 'how the picture is enlarged: sharp (the default), nearest or smooth'],
     ['scanlines', '', "dark gaps between the VGA's 400 lines, as on its monitor"],
     ['no-scanlines', '', 'no gaps between the lines (the default)'],
@@ -45,6 +47,9 @@ var loaderQuery = (function () {
     'Ctrl+F7          start or stop a video of the show with its sound, videoNNNN.webm',
     'Ctrl+F8          mute or unmute',
     'Ctrl+F9          end the show at once',
+    'Ctrl+PgDn        the next scene (where the browser gives the page the key; the controls have it too)',
+    'Ctrl+PgUp        back to this scene\'s start; within 2 s of it, to the scene before',
+    'Ctrl+Home        back to the show\'s start',
     '',
     'On a touch screen a tap is a key. In the pong a finger held in the upper or lower half',
     'of the picture holds Up or Down; the strip of keys gives Esc, Enter, Space, Up and Down.',

@@ -16,6 +16,7 @@ class LoaderChip extends AudioWorkletProcessor {
     this.recordedCount = 0;
     this.port.onmessage = (event) => {
       const writes = event.data;
+      if (writes.restart) return this.chip.restart();
       if (!(writes instanceof Float64Array)) return this.record(writes.record);
       for (let at = 0; at < writes.length; at += this.batchWrites * 2) {
         const part = writes.subarray(at, at + this.batchWrites * 2);

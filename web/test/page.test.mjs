@@ -242,6 +242,8 @@ describe('options in the URL', () => {
     ['a value given to a flag', 'mute=no', ['--mute=no']],
     ['an option given twice', 'volume=5&volume=6', ['--volume=5', '--volume=6']],
     ['a file to write', 'trace=t', null],
+    ['a start that is neither scene nor time', 'start=nowhere', ['--start', 'nowhere']],
+    ['a start the run never gets to', 'keys=0:esc&start=pong', ['--keys', '0:esc', '--start', 'pong']],
   ];
   for (const [name, query, nativeArgs] of cases) {
     test(name, async () => {
@@ -269,6 +271,61 @@ describe('options in the URL', () => {
     assert.equal(await page.evaluate(() => Module.loaderPage.exitCode), 0);
     assert.match(await page.title(), /\[MUTED\]/);
     assert.deepEqual(errors, []);
+    await page.close();
+  });
+});
+
+describe('jumps', () => {
+  // The program's lines on the console, and the errors that are not its lines.
+  async function openWatched(query) {
+    const { page, errors } = await open(query);
+    const lines = [];
+    page.on('console', (message) => lines.push(message.text()));
+    return { page, lines, errors: () => errors.filter((e) => !e.startsWith('loader: ')) };
+  }
+  async function saidLine(page, lines, pattern) {
+    for (let i = 0; i < 200 && !lines.some((l) => pattern.test(l)); i++) await new Promise((r) => setTimeout(r, 50));
+    assert.ok(lines.some((l) => pattern.test(l)), `the page never logged ${pattern}: ${lines.join(' | ')}`);
+  }
+
+  test('start=breakout opens at the breakout, its first picture the breakout\'s; the jump keys go on from there', async () => {
+    // The same run natively: Enter added at the warning, Space at the orbit's last stage.
+    const native = runNative(['--headless', '--keys', '0:enter,32174:space', '--clock', '00:00:00.00', '--max-ms', '33000',
+                              '--snap', '32944:b.png', '--snap', '10:w.png'], ['b.png', 'w.png']);
+    const { page, lines, errors } = await openWatched('start=breakout&clock=00:00:00.00&scaling=nearest');
+    await page.waitForFunction(() => Module.loaderPage.firstPicture, { timeout: 20000 });
+    const first = await page.evaluate(() => {
+      const picture = Module.loaderPage.firstPicture;
+      let text = '';
+      for (let i = 0; i < picture.data.length; i += 0x8000) text += String.fromCharCode.apply(null, picture.data.subarray(i, i + 0x8000));
+      return [picture.width, picture.height, btoa(text)];
+    });
+    const shown = { width: first[0], height: first[1], data: Buffer.from(first[2], 'base64') };
+    const [breakout, warning] = await decodePngs(page, [native.outputs['b.png'], native.outputs['w.png']]);
+    // The ball and the paddle move from frame to frame: a few rows of text may differ, no more.
+    const differing = (picture) => {
+      const a = rowRuns(shown);
+      const b = rowRuns(picture);
+      let count = Math.abs(a.length - b.length);
+      for (let i = 0; i < Math.min(a.length, b.length); i++) if (!a[i].equals(b[i])) count++;
+      return count;
+    };
+    assert.ok(differing(breakout) <= 40, `${differing(breakout)} row runs differ from the native breakout's`);
+    assert.ok(differing(warning) > 40, 'the warning would pass for the breakout');
+    // Ctrl+Home: the warning again, waiting; Ctrl+PgDn: the snake, with Enter added at 0 ms.
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Home');
+    await page.keyboard.up('Control');
+    await saidLine(page, lines, /^loader: Ctrl\+Home: the warning at 0 ms$/);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('PageDown');
+    await page.keyboard.up('Control');
+    await saidLine(page, lines, /^loader: Ctrl\+PgDn: the snake at 0 ms$/);
+    // The controls' button is the same key.
+    await page.evaluate(() => document.getElementById('scene-next').click());
+    await saidLine(page, lines, /^loader: Ctrl\+PgDn: the pong at 6410 ms$/);
+    assert.equal(await page.evaluate(() => Module.loaderPage.exitCode), null);
+    assert.deepEqual(errors(), []);
     await page.close();
   });
 });

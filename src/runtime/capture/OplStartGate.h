@@ -27,6 +27,11 @@ public:
         next_.oplWrite(timeUs - shiftUs_, reg, value);
     }
 
+    // The start point, found once the run gets there (a jump's scene): until then every write
+    // only sets up the registers.
+    static constexpr std::uint64_t kNotYet = UINT64_MAX;
+    void startAt(std::uint64_t startUs) { startUs_ = startUs; }
+
     // The output's time for the run's timeUs.
     std::uint64_t outputUs(std::uint64_t timeUs) {
         open();

@@ -50,6 +50,13 @@ public:
     // now or since the start.
     bool finishAll();
 
+    // The run starts again from its beginning (a jump), with no recording under way: what the
+    // chip and the scenes were is forgotten.
+    void runStartsAgain() {
+        registers_ = {};
+        scene_.reset();
+    }
+
     void oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t value) override;
     void onScene(std::uint64_t nowUs, rt::Scene scene) override;
 

@@ -54,6 +54,13 @@ void Machine::deliverScriptedKeys(std::uint64_t now) {
     }
 }
 
+void Machine::giveKeyAt(std::uint64_t timeMs, BiosKey key) {
+    // After the keys of that time already waiting, so equal times keep the order they came in.
+    auto at = std::upper_bound(config_.keys.begin() + static_cast<std::ptrdiff_t>(nextKey_), config_.keys.end(), timeMs,
+                               [](std::uint64_t ms, const ScriptedKey& scripted) { return ms < scripted.timeMs; });
+    config_.keys.insert(at, ScriptedKey{timeMs, key});
+}
+
 void Machine::endRun(std::string_view reason) {
     const std::uint64_t nowUs = backend_.nowUs();
     const std::uint64_t t = nowUs / 1000;

@@ -63,6 +63,24 @@ public:
     void enterScene(Scene scene);
     // The keys given to reach MachineConfig::reach, in the order they came.
     const std::vector<ScriptedKey>& addedKeys() const { return addedKeys_; }
+    // A key for the keyboard buffer at the first runtime call at or after timeMs, as a
+    // scripted one arrives: a key a live host took in, so that a replay of the run on the
+    // virtual clock gives it to the same call.
+    void giveKeyAt(std::uint64_t timeMs, BiosKey key);
+    // The run is where it was to get to: no key is added any more, and the keys still to come are
+    // these instead of the ones it had.
+    void arrived(std::vector<ScriptedKey> keysAhead) {
+        config_.reach.reset();
+        config_.keys.resize(nextKey_);
+        config_.keys.insert(config_.keys.end(), keysAhead.begin(), keysAhead.end());
+    }
+    // A run that only looks ahead prints none of its messages; one that goes on to be seen does.
+    void setQuiet(bool quiet) { config_.quiet = quiet; }
+    void setReach(Scene scene) { config_.reach = scene; }
+    // The keys that have reached the keyboard buffer so far, scripted, added and given, in order.
+    std::vector<ScriptedKey> deliveredKeys() const {
+        return {config_.keys.begin(), config_.keys.begin() + static_cast<std::ptrdiff_t>(nextKey_)};
+    }
     void setVideoMode(std::uint8_t mode);
     void setCursorShape(std::uint16_t shape);
 

@@ -1,7 +1,9 @@
 #include "runtime/host/HostMain.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,6 +19,7 @@
 #include "runtime/dos/ProgramExit.h"
 #include "runtime/dos/RunShow.h"
 #include "runtime/headless/HeadlessBackend.h"
+#include "runtime/host/Jumps.h"
 #include "runtime/host/Options.h"
 #include "runtime/host/Rehearsal.h"
 #include "runtime/host/ReplayBackend.h"
@@ -24,6 +27,7 @@
 #include "runtime/host/StopSignals.h"
 #include "runtime/host/WindowCommands.h"
 #include "runtime/platform/Console.h"
+#include "runtime/realtime/MonotonicClock.h"
 
 namespace host {
 namespace {
@@ -66,15 +70,41 @@ std::optional<int> checkOutputs(const Options& options) {
 
 rt::MachineConfig machineConfig(const Options& options) {
     rt::MachineConfig config;
-    config.keys = options.keys;
+    config.keys = replayKeys(options.keys, options.addedKeys, UINT64_MAX);
     config.maxMs = options.maxMs;
     config.startCentiseconds = options.clockCentiseconds.value_or(options.headless ? 0 : localTimeCentiseconds());
     if (options.heapBytes) config.heapBytes = *options.heapBytes;
     return config;
 }
 
+const char* jumpKeyName(rt::HostCommand key) {
+    switch (key) {
+        case rt::HostCommand::NextScene: return "Ctrl+PgDn";
+        case rt::HostCommand::SceneStart: return "Ctrl+PgUp";
+        default: return "Ctrl+Home";
+    }
+}
+
+// Thrown out of the show by a jump key; the run starts again, replayed to the scene.
+struct ShowJump {
+    rt::HostCommand key;
+    rt::Scene scene;
+    std::uint64_t fromUs;
+};
+
+// The command line's first capture, which records one run from its start: jumps would make it
+// something else. Empty: none.
+std::string recordingOption(const Options& options) {
+    if (!options.tracePath.empty()) return "--trace";
+    if (!options.wavPath.empty()) return "--wav";
+    if (!options.droPath.empty()) return "--dro";
+    if (!options.recordPath.empty()) return "--record";
+    if (!options.snapshots.empty()) return "--snap";
+    return {};
+}
+
 // Everything one run is made of, in the order it is set up; the composition root.
-class Run {
+class Run final : private Jumper {
 public:
     Run(const Options& options, const Platform& platform) : options_(options), platform_(platform) {}
 
@@ -85,14 +115,24 @@ public:
 private:
     int finish(int code);
     void keepSettings() const;
-    // --start in the window: the replay has reached the start point, real time begins.
+    // --start or a jump in the window: the replay has reached the start point, real time begins.
     void goLive(pc::Pc& pc);
+    // The machine of one run from its start: live from liveFromUs_ on, when there is one, or from
+    // where a jump's replay gets to.
+    void makeMachine(rt::Backend& live, std::vector<rt::ScriptedKey> keys);
+    void jump(rt::HostCommand key, std::uint64_t showUs) override;
+    // After a jump has left the show: the run again from its start, replayed to where the jump goes.
+    // toScene: to the jump's scene, else back to where the jump was made.
+    void startAgain(const ShowJump& jump, bool toScene);
+    // The jump's replay has got to its scene, at nowUs.
+    void arrive(std::uint64_t nowUs);
 
     const Options& options_;
     const Platform& platform_;
     std::unique_ptr<rt::HeadlessBackend> headless_;
     std::unique_ptr<rt::LiveHost> live_;
     std::unique_ptr<ReplayBackend> replay_;
+    std::optional<std::uint64_t> liveFromUs_;
     bool liveFailed_ = false;
     std::unique_ptr<rt::Machine> machine_;
     rt::Trace trace_;
@@ -102,42 +142,65 @@ private:
     rt::VideoRecorder recorder_;     // --record
     rt::VideoRecorder keyRecorder_;  // the window's video recording key
     std::unique_ptr<WindowCommands> commands_;
+    SceneLog scenes_;
+    // From a jump leaving the show to its first picture, for --stats.
+    std::optional<std::uint64_t> jumpedAtUs_;
+    std::optional<ShowJump> jump_;  // the last jump made
+    bool jumpToScene_ = false;
+    std::unique_ptr<rt::MachineObserver> arrival_;
+    std::vector<std::uint64_t> jumpUs_;
+    // The keys the live run was given besides the script's, at the host or to get to a start point.
+    std::vector<rt::ScriptedKey> given_;
 };
+
+void Run::makeMachine(rt::Backend& live, std::vector<rt::ScriptedKey> keys) {
+    rt::Backend* backend = &live;
+    replay_.reset();
+    if (liveFromUs_ || jump_) {
+        replay_ = std::make_unique<ReplayBackend>(live, liveFromUs_, [this](pc::Pc& pc) { goLive(pc); });
+        backend = replay_.get();
+    }
+    rt::MachineConfig config = machineConfig(options_);
+    config.keys = std::move(keys);
+    machine_ = std::make_unique<rt::Machine>(*backend, std::move(config));
+    scenes_.clear();
+    machine_->addObserver(scenes_);
+    live_->attach(*machine_);
+    // The host's keys reach the PC as scripted keys do, so a replay of the run gives them to the same calls.
+    live_->show().setKeyTaker([this](std::uint64_t dueMs, rt::BiosKey key) {
+        given_.push_back({dueMs, key});
+        machine_->giveKeyAt(dueMs, key);
+    });
+}
 
 std::optional<int> Run::openBackend() {
     std::string message;
-    rt::Backend* backend = nullptr;
     if (options_.headless) {
         headless_ = std::make_unique<rt::HeadlessBackend>();
-        backend = headless_.get();
+        machine_ = std::make_unique<rt::Machine>(*headless_, machineConfig(options_));
+        return std::nullopt;
+    }
+    rt::WindowOptions asked;
+    asked.scaling = options_.scaling;
+    asked.fullscreen = options_.fullscreen;
+    asked.scanlines = options_.scanlines;
+    asked.size = options_.windowSize;
+    asked.position = options_.windowPosition;
+    if (platform_.openLive != nullptr) {
+        live_ = platform_.openLive(asked, message);
     } else {
-        rt::WindowOptions asked;
-        asked.scaling = options_.scaling;
-        asked.fullscreen = options_.fullscreen;
-        asked.scanlines = options_.scanlines;
-        asked.size = options_.windowSize;
-        asked.position = options_.windowPosition;
-        if (platform_.openLive != nullptr) {
-            live_ = platform_.openLive(asked, message);
-        } else {
-            message = platform_.noLive;
-        }
-        if (!live_) {
-            std::fprintf(stderr, "loader: %s\nTry 'loader --headless' to run without a display.\n", message.c_str());
-            return rt::kExitHostFailure;
-        }
-        backend = &live_->show();
-        if (options_.startUs) {
-            replay_ = std::make_unique<ReplayBackend>(*backend, *options_.startUs, [this](pc::Pc& pc) { goLive(pc); });
-            backend = replay_.get();
-        }
+        message = platform_.noLive;
     }
-    machine_ = std::make_unique<rt::Machine>(*backend, machineConfig(options_));
-    if (live_) {
-        live_->attach(*machine_);
-        // The monitor shows the PC's screen from the start, not once the sound device is open.
-        live_->show().presentNow(machine_->pc);
+    if (!live_) {
+        std::fprintf(stderr, "loader: %s\nTry 'loader --headless' to run without a display.\n", message.c_str());
+        return rt::kExitHostFailure;
     }
+    liveFromUs_ = options_.startUs;
+    given_ = options_.addedKeys;
+    makeMachine(live_->show(), machineConfig(options_).keys);
+    // The monitor shows the PC's screen from the start, not once the sound device is open; with a
+    // start point, nothing before it is shown.
+    if (!liveFromUs_) live_->show().presentNow(machine_->pc);
     return std::nullopt;
 }
 
@@ -176,6 +239,7 @@ std::optional<int> Run::openCaptures() {
         commands_ = std::make_unique<WindowCommands>(audio, keyRecorder_,
                                                      options_.recordPath.empty() ? nullptr : &recorder_, liveWav,
                                                      options_.mute);
+        commands_->setJumper(this);
         live_->show().setHostCommands(commands_.get());
     }
     if (headless_ && !options_.recordPath.empty()) {
@@ -193,19 +257,116 @@ std::optional<int> Run::openCaptures() {
 }
 
 void Run::goLive(pc::Pc& pc) {
-    live_->show().startClockAt(*options_.startUs);
+    live_->show().startClockAt(*liveFromUs_);
+    if (jump_) {
+        machine_->setQuiet(false);
+        given_ = keysBesides(machine_->deliveredKeys(), options_.keys);
+        if (jumpToScene_) {
+            std::fprintf(stderr, "loader: %s: the %s at %llu ms\n", jumpKeyName(jump_->key),
+                         std::string(rt::sceneName(jump_->scene)).c_str(),
+                         static_cast<unsigned long long>(*liveFromUs_ / 1000));
+        }
+    }
     std::string message;
     if (!sound_.beginLive(message)) {
         report("", message);
         liveFailed_ = true;
     }
     live_->show().presentNow(pc);
+    if (jumpedAtUs_) {
+        jumpUs_.push_back(rt::monotonicUs() - *jumpedAtUs_);
+        jumpedAtUs_.reset();
+        live_->jumpShown();
+    }
+}
+
+void Run::jump(rt::HostCommand key, std::uint64_t showUs) {
+    const char* name = jumpKeyName(key);
+    if (const std::string option = recordingOption(options_); !option.empty()) {
+        std::fprintf(stderr, "loader: %s: no jumps in a run the command line records (%s)\n", name, option.c_str());
+        return;
+    }
+    const std::optional<rt::Scene> scene = jumpTarget(key, scenes_.entered(), showUs);
+    if (!scene) {
+        std::fprintf(stderr, "loader: %s: the %s is the show's last scene\n", name,
+                     std::string(rt::sceneName(scenes_.entered().back().scene)).c_str());
+        return;
+    }
+    jumpedAtUs_ = rt::monotonicUs();
+    throw ShowJump{key, *scene, showUs};
+}
+
+// A jump's replay, as it gets to the scene: real time takes over at the scene's first wait, and
+// the keys given after its start (the part of the run gone back over) are forgotten.
+class Arrival final : public rt::MachineObserver {
+public:
+    using Arrive = std::function<void(std::uint64_t nowUs)>;
+    Arrival(rt::Scene scene, Arrive arrive) : scene_(scene), arrive_(std::move(arrive)) {}
+    void onScene(std::uint64_t nowUs, rt::Scene scene) override {
+        if (scene == scene_ && arrive_) std::exchange(arrive_, nullptr)(nowUs);
+    }
+
+private:
+    rt::Scene scene_;
+    Arrive arrive_;
+};
+
+void Run::startAgain(const ShowJump& jump, bool toScene) {
+    const std::uint64_t fromMs = jump.fromUs / 1000;
+    if (toScene) commands_->stopRecordings(machine_->pc, jump.fromUs);
+    jump_ = jump;
+    jumpToScene_ = toScene;
+    liveFromUs_.reset();
+    if (!toScene) liveFromUs_ = jump.fromUs;
+    rt::setMachine(nullptr);
+    makeMachine(live_->show(), replayKeys(options_.keys, given_, fromMs));
+    // Quiet until it is seen: a replay that never gets there says so itself.
+    machine_->setQuiet(true);
+    if (toScene) {
+        machine_->setReach(jump.scene);
+        arrival_ = std::make_unique<Arrival>(jump.scene, [this](std::uint64_t nowUs) { arrive(nowUs); });
+        machine_->addObserver(*arrival_);
+    }
+    machine_->addObserver(*snapshots_);
+    keyRecorder_.runStartsAgain();
+    machine_->addObserver(keyRecorder_);
+    oplTap_.sinks.clear();
+    sound_.startAgain();
+    if (liveFromUs_) sound_.startAt(*liveFromUs_);
+    sound_.attach(oplTap_);
+    oplTap_.sinks.push_back(&keyRecorder_);
+    machine_->addObserver(oplTap_);
+    live_->show().restart();
+}
+
+void Run::arrive(std::uint64_t nowUs) {
+    liveFromUs_ = nowUs;
+    replay_->setStart(nowUs);
+    sound_.startAt(nowUs);
+    // The script's keys still to come, and none of those given after this point.
+    const std::vector<rt::ScriptedKey> delivered = machine_->deliveredKeys();
+    const std::size_t scriptDelivered = delivered.size() - keysBesides(delivered, options_.keys).size();
+    machine_->arrived({options_.keys.begin() + static_cast<std::ptrdiff_t>(scriptDelivered), options_.keys.end()});
 }
 
 int Run::play(ShowProgram show) {
     if (live_) live_->starting();
     machine_->startUp();
-    const int code = finish(rt::runShow(*machine_, show));
+    int shown = 0;
+    for (;;) {
+        try {
+            shown = rt::runShow(*machine_, show);
+            if (!replay_ || replay_->isLive() || !jump_ || !jumpToScene_) break;
+            // The run ended in a jump's replay, before the scene: it goes on where it was.
+            std::fprintf(stderr, "loader: %s: the run never gets to the %s: it ends at %llu ms\n", jumpKeyName(jump_->key),
+                         std::string(rt::sceneName(jump_->scene)).c_str(), static_cast<unsigned long long>(machine_->nowMs()));
+            startAgain(*jump_, false);
+        } catch (const ShowJump& jump) {
+            startAgain(jump, true);
+        }
+        machine_->startUp();
+    }
+    const int code = finish(shown);
     rt::setMachine(nullptr);
     keepSettings();
     if (live_) live_->ending(machine_->pc, code);
@@ -233,7 +394,16 @@ int Run::finish(int code) {
     if (commands_ != nullptr) capturesComplete = commands_->finish(machine.pc, machine.nowUs()) && capturesComplete;
     if (recorder_.recording()) recorder_.stop(machine.pc, machine.nowUs());
     capturesComplete = recorder_.finishAll() && capturesComplete;
-    if (live_ && options_.stats) live_->show().printStats();
+    if (live_ && options_.stats) {
+        live_->show().printStats();
+        if (!jumpUs_.empty()) {
+            std::uint64_t total = 0;
+            for (const std::uint64_t us : jumpUs_) total += us;
+            std::fprintf(stderr, "loader: %zu jumps, from the key's turn to the first picture %.1f ms on average, %.1f ms at most\n",
+                         jumpUs_.size(), static_cast<double>(total) / 1000 / static_cast<double>(jumpUs_.size()),
+                         static_cast<double>(*std::max_element(jumpUs_.begin(), jumpUs_.end())) / 1000);
+        }
+    }
     // A capture that could not be completed is a failure whatever else ended the run: nothing is lost silently.
     if (!capturesComplete) code = rt::kExitHostFailure;
     if (trace_.isOpen()) {
@@ -270,7 +440,7 @@ int listScenes(const Options& options, ShowProgram show) {
 
 // --start: where the run gets there and with which keys, found before anything opens. The
 // run is then the one with those keys in its script, shown from that point on.
-std::optional<int> planStart(Options& options, ShowProgram show) {
+std::optional<int> planStart(Options& options, ShowProgram show, std::string& message) {
     const StartPoint& point = *options.start;
     // A time needs the warning's key, and the orbit's only when the orbit would not last until then.
     std::vector<rt::Scene> reaches = {rt::Scene::Snake, rt::Scene::Breakout};
@@ -284,12 +454,12 @@ std::optional<int> planStart(Options& options, ShowProgram show) {
         if (rehearsal.reachedUs) break;
     }
     if (!rehearsal.reachedUs) {
-        std::fprintf(stderr, "loader: --start %s: the run never gets there: it ends at %llu ms (%s)\n",
-                     startName(point).c_str(), static_cast<unsigned long long>(rehearsal.endMs),
-                     rehearsal.endReason.c_str());
+        message = "--start " + startName(point) + ": the run never gets there: it ends at " +
+                  std::to_string(rehearsal.endMs) + " ms (" + rehearsal.endReason + ")";
+        std::fprintf(stderr, "loader: %s\n", message.c_str());
         return rt::kExitUsage;
     }
-    options.keys.insert(options.keys.end(), rehearsal.addedKeys.begin(), rehearsal.addedKeys.end());
+    options.addedKeys = rehearsal.addedKeys;
     options.startUs = rehearsal.reachedUs;
     const std::string added = rehearsal.addedKeys.empty() ? "none" : addedKeysText(rehearsal.addedKeys);
     std::fprintf(stderr, "loader: --start %s at %llu ms; keys added: %s\n", startName(point).c_str(),
@@ -341,7 +511,7 @@ int runHost(int argc, const char* const* argv, ShowProgram show, const Platform&
     }
     if (options.listScenes) return listScenes(options, show);
     if (options.start) {
-        if (const auto code = planStart(options, show)) return *code;
+        if (const auto code = planStart(options, show, message)) return *code;
     }
     if (platform.settings != nullptr) {
         std::vector<std::string> warnings;

@@ -56,6 +56,13 @@ constexpr const char* kKeysHelp = R"(Keys in the window:
   Ctrl+F6                 start or stop recording the sound to capture/audioNNNN.wav
   Ctrl+F7                 start or stop recording a video to capture/videoNNNN.mkv, a chapter a scene
   Ctrl+F8                 mute or unmute
+  Ctrl+PgDn               go to the next scene (in the breakout, the last one, nothing)
+  Ctrl+PgUp               go back to this scene's start; within 2 s of it, to the scene before
+  Ctrl+Home               go back to the show's start
+                          A jump replays the run to there at once with the keys given so far
+                          (and Enter, Space where the way needs them); a Ctrl+F6 or Ctrl+F7
+                          recording stops first. None while --trace, --wav, --dro, --record or
+                          --snap records the run.
 Held keys repeat at the PC keyboard's rate (after 500 ms, 30 a second).)";
 
 constexpr const char* kSettingsHelp = R"(Settings of a run in the window (headless runs and --no-config use none):

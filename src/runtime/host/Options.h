@@ -33,6 +33,8 @@ struct Options {
     std::optional<StartPoint> start;
     // Where the run's start point lies on its clock, once a rehearsal has found it.
     std::optional<std::uint64_t> startUs;
+    // The keys --start adds to the script to get there, in time order.
+    std::vector<rt::ScriptedKey> addedKeys;
     bool listScenes = false;
     // The window and what it records.
     rt::ScalingMode scaling = rt::ScalingMode::Sharp;

@@ -97,6 +97,16 @@ bool SoundOutputs::startLiveWav(const std::string& path, std::string& error) {
     return false;
 }
 
+void SoundOutputs::startAgain() {
+    if (!audio_) return;
+    audio_->restart();
+    audioGate_ = std::make_unique<rt::OplStartGate>(*audio_, rt::OplStartGate::kNotYet, rt::OplStartGate::Clock::Run);
+}
+
+void SoundOutputs::startAt(std::uint64_t startUs) {
+    if (audioGate_) audioGate_->startAt(startUs);
+}
+
 bool SoundOutputs::finish(std::uint64_t endUs) {
     bool complete = true;
     std::string message;

@@ -26,6 +26,10 @@ public:
     void attach(rt::OplTap& tap);
     // The window's run has come to its start point: the live sound and its --wav begin.
     bool beginLive(std::string& error);
+    // A jump: the live sound starts again, to sound from the start point on as the replay leaves
+    // the chip; the point is given once the replay gets there.
+    void startAgain();
+    void startAt(std::uint64_t startUs);
     // After the run, however it ended: lets the last writes play and completes the files.
     // Problems are reported on stderr; false when a file could not be completed.
     bool finish(std::uint64_t endUs);

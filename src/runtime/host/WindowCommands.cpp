@@ -29,6 +29,11 @@ void WindowCommands::run(rt::HostCommand command, const pc::Pc& pc, std::uint64_
         case rt::HostCommand::ToggleSoundRecording: toggleSoundRecording(); break;
         case rt::HostCommand::ToggleVideoRecording: toggleVideoRecording(pc, showUs); break;
         case rt::HostCommand::ToggleMute: toggleMute(); break;
+        case rt::HostCommand::NextScene:
+        case rt::HostCommand::SceneStart:
+        case rt::HostCommand::ShowStart:
+            if (jumper_ != nullptr) jumper_->jump(command, showUs);
+            break;
     }
 }
 
@@ -53,9 +58,13 @@ std::optional<std::uint64_t> WindowCommands::nextDueUs() const {
     return due;
 }
 
-bool WindowCommands::finish(const pc::Pc& pc, std::uint64_t showUs) {
+void WindowCommands::stopRecordings(const pc::Pc& pc, std::uint64_t showUs) {
     if (keySound_.recording()) stopSoundRecording();
     if (keyVideo_.recording()) keyVideo_.stop(pc, showUs);
+}
+
+bool WindowCommands::finish(const pc::Pc& pc, std::uint64_t showUs) {
+    stopRecordings(pc, showUs);
     const bool videosWritten = keyVideo_.finishAll();
     return videosWritten && !failed_;
 }

@@ -9,6 +9,14 @@
 
 namespace host {
 
+// What the jump keys ask of the run: it starts again, replayed to the scene the key picks.
+class Jumper {
+public:
+    virtual ~Jumper() = default;
+    // Leaves the show to jump from showUs, or says on stderr why the key goes nowhere and returns.
+    virtual void jump(rt::HostCommand key, std::uint64_t showUs) = 0;
+};
+
 // The window's capture and mute keys: screenshots, sound and video recordings into
 // the capture folder, and muting the live sound (remembered when there is none). The
 // recordings the keys start are their own, beside any the command line asked for,
@@ -28,6 +36,9 @@ public:
     // At the end of the run: the keys' recordings stopped and completed; false if one of them
     // could not be written, then or before.
     bool finish(const pc::Pc& pc, std::uint64_t showUs);
+    // Before a jump: the keys' recordings end here, complete, as at the end of a run.
+    void stopRecordings(const pc::Pc& pc, std::uint64_t showUs);
+    void setJumper(Jumper* jumper) { jumper_ = jumper; }
 
 private:
     void saveScreenshot(const pc::Pc& pc, std::uint64_t showUs);
@@ -45,6 +56,7 @@ private:
     bool muted_;
     std::string soundPath_;  // the sound recording under way
     bool failed_ = false;    // a capture of the keys could not be written
+    Jumper* jumper_ = nullptr;
 };
 
 }  // namespace host

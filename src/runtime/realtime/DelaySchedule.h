@@ -24,6 +24,11 @@ public:
     std::uint64_t deadline(std::uint64_t nowUs, std::uint64_t waitUs);
     // Unseen: lateness is made up whole, however long, until the show is on its schedule again.
     void setUnseen(bool unseen);
+    // The show's clock starts again: the next Delay begins a schedule of its own.
+    void restart() {
+        scheduleUs_.reset();
+        catchingUp_ = false;
+    }
 
 private:
     std::optional<std::uint64_t> scheduleUs_;

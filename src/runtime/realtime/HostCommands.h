@@ -13,6 +13,9 @@ enum class HostCommand {
     ToggleSoundRecording, // Ctrl+F6
     ToggleVideoRecording, // Ctrl+F7
     ToggleMute,           // Ctrl+F8
+    NextScene,            // Ctrl+PgDn
+    SceneStart,           // Ctrl+PgUp: this scene's start, or the one before it just after a start
+    ShowStart,            // Ctrl+Home
 };
 
 // What the host program does for the window: its keys' commands, what the title bar

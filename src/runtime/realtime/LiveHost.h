@@ -24,6 +24,8 @@ public:
     virtual void attach(Machine&) {}
     // The show is about to start.
     virtual void starting() {}
+    // A jump's first picture has been shown.
+    virtual void jumpShown() {}
     // How the user left the window, to start the next run from; nothing: this host keeps none.
     virtual std::optional<WindowState> state() const = 0;
     // The run ends with this exit code, the PC as the show left it; only the host's teardown is left.

@@ -20,12 +20,12 @@ constexpr std::uint64_t kLongestQuietWaitUs = 250'000;
 // A host's timer can wake the show a millisecond or more after a Delay's end (a browser's
 // timers above all); the show's clock forgives it up to this much, so tones keep their spacing.
 constexpr std::uint64_t kForgivenWakeUs = 4000;
+// A sleep longer than twice this takes the host's events as they come (a jump key, the window
+// closed) instead of at its end, and ends in a precise sleep this long.
+constexpr std::uint64_t kPreciseEndUs = 20'000;
 
-void pushCtrlBreak(pc::Pc& pc) {
-    // As the BIOS stores it.
-    pc.keyboard.ctrlBreak = true;
-    pc.keyboard.push(0x0000);
-}
+// As the BIOS stores it.
+constexpr BiosKey kCtrlBreak{0x0000, true};
 
 }  // namespace
 
@@ -37,8 +37,28 @@ void LiveShow::startClock() { startClockAt(0); }
 
 void LiveShow::startClockAt(std::uint64_t showUs) {
     clock_.startAt(platform_.monoUs(), showUs);
+    schedule_.restart();
     lastPumpUs_ = 0;
     urgentUs_ = 0;
+}
+
+void LiveShow::restart() {
+    pauseRequested_ = false;
+    paused_ = false;
+    resumed_ = false;
+    breakOnResume_ = false;
+    typematic_.releaseAll();
+    pacing_.relayout();
+}
+
+void LiveShow::give(pc::Pc& pc, BiosKey key) {
+    if (keyTaker_) {
+        // Due from the show's next ms: a key taken in at a runtime call reaches the calls after it.
+        keyTaker_(nowUs() / 1000 + 1, key);
+        return;
+    }
+    if (key.ctrlBreak) pc.keyboard.ctrlBreak = true;
+    pc.keyboard.push(key.code);
 }
 
 void LiveShow::keyDown(pc::Pc& pc, int key, std::optional<std::uint16_t> word, bool modifier) {
@@ -48,7 +68,7 @@ void LiveShow::keyDown(pc::Pc& pc, int key, std::optional<std::uint16_t> word, b
         return;
     }
     typematic_.press(key, platform_.monoUs());
-    if (word) pc.keyboard.push(*word);
+    if (word) give(pc, BiosKey{*word});
 }
 
 void LiveShow::pauseKey(pc::Pc& pc, bool ctrl) {
@@ -58,7 +78,7 @@ void LiveShow::pauseKey(pc::Pc& pc, bool ctrl) {
         return;
     }
     if (ctrl) {
-        pushCtrlBreak(pc);
+        give(pc, kCtrlBreak);
     } else {
         pauseRequested_ = true;
     }
@@ -70,7 +90,7 @@ void LiveShow::ctrlBreak(pc::Pc& pc) {
         breakOnResume_ = true;
         return;
     }
-    pushCtrlBreak(pc);
+    give(pc, kCtrlBreak);
 }
 
 bool LiveShow::pumpDue(std::uint64_t monoUs) const {
@@ -81,7 +101,7 @@ void LiveShow::pump(pc::Pc& pc, std::uint64_t monoUs, bool fresh) {
     lastPumpUs_ = monoUs;
     platform_.takeEvents(*this, pc, fresh);
     for (int due = typematic_.take(monoUs); due > 0; --due) {
-        if (const auto word = platform_.repeatWord(*typematic_.key())) pc.keyboard.push(*word);
+        if (const auto word = platform_.repeatWord(*typematic_.key())) give(pc, BiosKey{*word});
     }
     if (pauseRequested_) runPaused(pc);
     if (commands_ != nullptr) commands_->advance(pc, nowUs());
@@ -146,6 +166,12 @@ void LiveShow::waitUntil(pc::Pc& pc, std::uint64_t deadlineUs) {
             const std::uint64_t lastFrameUs = pacing_.frameAfter(deadlineMono) - FramePacing::kFrameUs;
             if (lastFrameUs > mono) wakeUs = std::min(wakeUs, lastFrameUs);
         }
+        if (wakeUs > mono + 2 * kPreciseEndUs) {
+            platform_.waitForEvent(wakeUs - kPreciseEndUs);
+            // Woken by an event: it is taken now; the wait goes on.
+            if (const std::uint64_t woken = platform_.monoUs(); woken < wakeUs - kPreciseEndUs) pump(pc, woken, true);
+            continue;
+        }
         platform_.sleepUntil(wakeUs);
     }
     const std::uint64_t endedUs = platform_.monoUs();
@@ -174,7 +200,12 @@ bool LiveShow::waitForKey(pc::Pc& pc, std::optional<std::uint64_t> nextScriptedU
         // The wait took in the host's events as it ended: they are taken without looking again.
         pump(pc, platform_.monoUs(), true);
     }
-    clock_.waitEnded();
+    if (nextScriptedUs && clock_.showUs(platform_.monoUs()) >= *nextScriptedUs) {
+        // Woken for a scripted key: the show's clock reads its time, as a replay's would.
+        clock_.waitEnded(platform_.monoUs(), *nextScriptedUs, kForgivenWakeUs);
+    } else {
+        clock_.waitEnded();
+    }
     pacing_.waitEnded(platform_.monoUs());
     return true;
 }
@@ -201,7 +232,7 @@ void LiveShow::runPaused(pc::Pc& pc) {
     clock_.addPause(platform_.monoUs() - pausedAtUs);
     paused_ = false;
     resumed_ = false;
-    if (breakOnResume_) pushCtrlBreak(pc);
+    if (breakOnResume_) give(pc, kCtrlBreak);
 }
 
 void LiveShow::presentNow(const pc::Pc& pc) { pacing_.present(pc, platform_.monoUs()); }

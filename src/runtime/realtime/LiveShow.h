@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "runtime/dos/Backend.h"
+#include "runtime/dos/KeyScript.h"
 #include "runtime/realtime/DelaySchedule.h"
 #include "runtime/realtime/FramePacing.h"
 #include "runtime/realtime/HostCommands.h"
@@ -34,6 +36,14 @@ public:
     // Real time on the show's clock goes on from showUs, reached off the live host (--start).
     void startClockAt(std::uint64_t showUs);
     const ShowClock& clock() const { return clock_; }
+    // The show starts again, to be reached off the live host and go on from there (a jump):
+    // no pause, no key held, the whole picture at the next present.
+    void restart();
+    // Who gives the keys the host takes in to the PC: given the show's ms from which the key is
+    // due, so that each arrives at the first runtime call after the one it came in at, as a
+    // scripted key of that time would. Without one they go into the keyboard buffer at once.
+    using KeyTaker = std::function<void(std::uint64_t dueMs, BiosKey key)>;
+    void setKeyTaker(KeyTaker taker) { keyTaker_ = std::move(taker); }
     // What the capture and mute keys act on, and what follows the show's time; nullptr: none.
     void setHostCommands(HostCommands* commands) { commands_ = commands; }
     HostCommands* hostCommands() const { return commands_; }
@@ -72,6 +82,7 @@ private:
     // The next moment the show has something to do; forFrame: a picture may be waiting to be shown.
     std::uint64_t nextWakeUs(std::uint64_t monoUs, bool forFrame) const;
     void runPaused(pc::Pc& pc);
+    void give(pc::Pc& pc, BiosKey key);
 
     LivePlatform& platform_;
     ShowClock clock_;
@@ -79,6 +90,7 @@ private:
     Typematic typematic_;
     DelaySchedule schedule_;
     HostCommands* commands_ = nullptr;
+    KeyTaker keyTaker_;
     std::uint64_t lastPumpUs_ = 0;
     std::uint64_t urgentUs_ = 0;  // a held key's repeat or a recorded frame is due
     bool pauseRequested_ = false;

@@ -21,6 +21,9 @@ public:
     virtual bool addListener(PlayedSamples& listener, std::string& error) = 0;
     // Once it returns, listener is handed nothing more.
     virtual void removeListener(PlayedSamples& listener) = 0;
+    // The show starts again elsewhere (a jump): what was written and not yet heard is dropped,
+    // and the chip is as at power-on for the writes that follow.
+    virtual void restart() = 0;
     // Writes the output could not take.
     virtual std::uint64_t droppedWrites() const = 0;
 };

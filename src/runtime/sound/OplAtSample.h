@@ -23,6 +23,11 @@ public:
     // The output's clock says the next sample is this one (an output that began before the chip).
     void moveTo(std::uint64_t position) { position_ = position; }
     std::uint64_t lateWrites() const { return late_; }
+    // The chip as at power-on, silent until its next write; the position goes on.
+    void restart() {
+        chip_.reset();
+        untouched_ = true;
+    }
 
     // Fills out with count samples. Writes is what the writes come from, in order:
     //   bool next(double& sample): whether there is one, and its sample;

@@ -7,6 +7,7 @@ namespace {
 struct QueuedWrites {
     OplWriteQueue& queue;
     const SampleClock& clock;
+    std::uint64_t& restartsDone;
 
     bool next(double& sample) const {
         const TimedOplWrite* write = queue.front();
@@ -16,7 +17,12 @@ struct QueuedWrites {
     }
     void apply(Opl2Chip& chip) {
         const TimedOplWrite* write = queue.front();
-        chip.writeRegister(write->reg, write->value);
+        if (write->restart) {
+            chip.reset();
+            ++restartsDone;
+        } else {
+            chip.writeRegister(write->reg, write->value);
+        }
         queue.pop();
     }
     void late(double, std::uint64_t) {}
@@ -26,9 +32,23 @@ struct QueuedWrites {
 
 OplPlayback::OplPlayback(OplWriteQueue& queue, double leadUs) : queue_(queue), clock_(kOplSampleRateHz, leadUs) {}
 
+void OplPlayback::dropUntilRestart() {
+    const std::uint64_t asked = restarts_.load(std::memory_order_acquire);
+    while (restartsDone_ < asked) {
+        const TimedOplWrite* write = queue_.front();
+        if (write == nullptr) break;
+        const bool restart = write->restart;
+        queue_.pop();
+        if (!restart) continue;
+        ++restartsDone_;
+        chip_.restart();
+    }
+}
+
 void OplPlayback::render(std::int16_t* out, std::size_t count, std::int64_t nowUs) {
+    dropUntilRestart();
     clock_.observe(chip_.position(), static_cast<double>(nowUs));
-    QueuedWrites writes{queue_, clock_};
+    QueuedWrites writes{queue_, clock_, restartsDone_};
     chip_.render(out, count, writes);
 }
 

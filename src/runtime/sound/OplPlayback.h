@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -14,6 +15,8 @@ struct TimedOplWrite {
     std::int64_t timeUs = 0;
     std::uint8_t reg = 0;
     std::uint8_t value = 0;
+    // Not a write: the chip starts again from power-on, and the writes before this go unheard.
+    bool restart = false;
 };
 
 using OplWriteQueue = SpscRing<TimedOplWrite, 8192>;
@@ -33,8 +36,15 @@ public:
     std::uint64_t lateWrites() const { return chip_.lateWrites(); }
     static constexpr double kLateSlackSamples = OplAtSample::kLateSlackSamples;
     const SampleClock& clock() const { return clock_; }
+    // The show's thread, once it has queued a restart (a TimedOplWrite that is one): the next
+    // render drops the writes queued before it, however far ahead they are, and resets the chip.
+    void restartQueued() { restarts_.fetch_add(1, std::memory_order_release); }
 
 private:
+    void dropUntilRestart();
+
+    std::atomic<std::uint64_t> restarts_{0};
+    std::uint64_t restartsDone_ = 0;
     OplWriteQueue& queue_;
     OplAtSample chip_;
     SampleClock clock_;

@@ -36,6 +36,15 @@ void PageAudio::flush() {
     pending_.clear();
 }
 
+void PageAudio::restart() {
+    pending_.clear();
+    // The show's clock starts again too: the output's reports are followed afresh, and until then
+    // the writes (the chip's registers at the point jumped to) sound at once.
+    clock_.reset();
+    lastSample_ = 0;
+    page_audio_restart();
+}
+
 void PageAudio::setMuted(bool muted) {
     muted_ = muted;
     page_audio_setup(muted_ ? 1 : 0, volumePercent_);

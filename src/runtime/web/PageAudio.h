@@ -31,6 +31,7 @@ public:
     void removeListener(PlayedSamples&) override {}
     // The worklet plays what it has been handed; the page's sound goes on after the program.
     void drain(int) override { flush(); }
+    void restart() override;
     std::uint64_t droppedWrites() const override { return 0; }
 
 private:

@@ -21,7 +21,11 @@ double page_audio_lead_ms();
 // Register writes for the chip: pairs of (sample, reg << 8 | value); sample < 0: at once, untimed.
 void page_audio_post(const double* writes, int count);
 void page_audio_setup(int muted, int volumePercent);
+// The show starts again elsewhere (a jump): the writes not yet heard are dropped, the chip reset.
+void page_audio_restart();
 void page_show_state(int paused);
+// A jump's first picture is on the canvas.
+void page_jump_shown();
 // Delay call number n began at show time ms: how the page keeps the show's schedule.
 void page_pace(double n, double ms);
 // The show is over; code is the program's exit code, message what to show for it.

@@ -15,6 +15,8 @@ std::unique_ptr<LiveSound> PageHost::openSound(std::string&) {
     return audio;
 }
 
+void PageHost::jumpShown() { page_jump_shown(); }
+
 void PageHost::ending(const pc::Pc& pc, int) {
     show_.presentNow(pc);
     // The sound is the run's, and goes with it.

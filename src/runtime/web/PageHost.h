@@ -28,6 +28,7 @@ public:
     void attach(Machine& machine) override { machine.addObserver(pace_); }
     // What the page did to get ready is not the show's time.
     void starting() override { show_.startClock(); }
+    void jumpShown() override;
     std::optional<WindowState> state() const override { return std::nullopt; }
     void ending(const pc::Pc& pc, int exitCode) override;
 

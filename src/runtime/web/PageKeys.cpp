@@ -89,7 +89,9 @@ constexpr std::array<std::pair<std::string_view, pc::Key>, 76> kCodes = {{
     {"ScrollLock", pc::Key::ScrollLock},
 }};
 
-std::optional<pc::Key> pcKeyFor(std::string_view code) {
+}  // namespace
+
+std::optional<pc::Key> pcKeyForCode(std::string_view code) {
     if (code.size() == 4 && code.substr(0, 3) == "Key" && code[3] >= 'A' && code[3] <= 'Z') {
         return static_cast<pc::Key>(static_cast<int>(pc::Key::A) + (code[3] - 'A'));
     }
@@ -99,15 +101,13 @@ std::optional<pc::Key> pcKeyFor(std::string_view code) {
     return std::nullopt;
 }
 
-}  // namespace
-
 bool isModifierCode(std::string_view code) {
-    const auto key = pcKeyFor(code);
+    const auto key = pcKeyForCode(code);
     return key && pc::isModifier(*key);
 }
 
 std::optional<std::uint16_t> biosKeyForCode(std::string_view code, int modifiers) {
-    const auto key = pcKeyFor(code);
+    const auto key = pcKeyForCode(code);
     if (!key) return std::nullopt;
     return pc::biosWordFor(*key, {(modifiers & kPageShift) != 0, (modifiers & kPageCtrl) != 0, (modifiers & kPageAlt) != 0,
                                   (modifiers & kPageCapsLock) != 0, (modifiers & kPageNumLock) != 0});

@@ -34,7 +34,6 @@ std::string why(const host::Options& options) {
     if (!options.recordPath.empty()) return "record: the page writes no files";
     if (options.fullscreen) return "fullscreen: a page goes full screen only on a key or click (F11, Alt+Enter, a double click)";
     if (options.stats) return "stats: the page has no statistics to print";
-    if (options.start) return "start: the page plays the show from its start";
     if (options.listScenes) return "scenes: the page prints nothing";
     return {};
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "runtime/dos/ProgramExit.h"
+#include "runtime/realtime/JumpKeys.h"
 #include "runtime/web/PageBridge.h"
 #include "runtime/web/PageKeys.h"
 #include "runtime/web/PagePicture.h"
@@ -35,9 +36,15 @@ void PagePlatform::takeEvents(LiveShow& show, pc::Pc& pc, bool) {
     int modifiers = 0;
     for (int event; (event = page_next_event(code, sizeof code, &modifiers)) != kPageNoEvent;) {
         const std::string_view name(code);
+        const auto pcKey = pcKeyForCode(name);
+        const auto jump = pcKey ? jumpCommandFor(*pcKey, (modifiers & kPageCtrl) != 0, (modifiers & kPageAlt) != 0,
+                                                 (modifiers & kPageShift) != 0)
+                                : std::nullopt;
         switch (event) {
             case kPageKeyDown:
-                if (name == "Pause") {
+                if (jump) {
+                    if (HostCommands* commands = show.hostCommands()) commands->run(*jump, pc, show.nowUs());
+                } else if (name == "Pause") {
                     show.pauseKey(pc, (modifiers & kPageCtrl) != 0);
                 } else if (name == "Cancel") {
                     // Ctrl+Pause is Ctrl-Break; some keyboards send it as Cancel.

@@ -82,6 +82,14 @@ __attribute__((export_name("reset"))) void reset() {
     stats.firstLateSample = -1;
 }
 
+// A jump: the writes waiting are dropped and the chip is as at power-on; the counts go on.
+__attribute__((export_name("restart"))) void restart() {
+    chip->restart();
+    first = 0;
+    count = 0;
+    lastStamp = -1;
+}
+
 // Where the page puts a batch: pairs of (sample, reg << 8 | value).
 __attribute__((export_name("batch"))) double* batchAddress() { return batch; }
 __attribute__((export_name("batchWrites"))) int batchWrites() { return static_cast<int>(kBatchWrites); }

@@ -176,6 +176,17 @@ void AudioOutput::oplWrite(std::uint64_t timeUs, std::uint8_t reg, std::uint8_t 
     d.release();
 }
 
+void AudioOutput::restart() {
+    Impl& d = *impl_;
+    if (d.held) return;  // nothing was written: the chip is as at power-on
+    // A full queue cannot take the restart: its writes then play out before the show's next ones.
+    if (!d.queue.push(TimedOplWrite{static_cast<std::int64_t>(monotonicUs()), 0, 0, true})) {
+        d.dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    d.playback.restartQueued();
+}
+
 void AudioOutput::setMuted(bool muted) { impl_->muted.store(muted); }
 bool AudioOutput::muted() const { return impl_->muted.load(); }
 void AudioOutput::setVolumePercent(int percent) { impl_->volume.store(std::clamp(percent, 0, 100)); }

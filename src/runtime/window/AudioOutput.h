@@ -37,6 +37,7 @@ public:
 
     // Waits, at most maxWaitMs, until every write made so far has been played.
     void drain(int maxWaitMs) override;
+    void restart() override;
 
     // From write to sound, not counting the device's own buffer.
     double latencyMs() const;

@@ -5,6 +5,7 @@
 
 #include "runtime/dos/ProgramExit.h"
 #include "runtime/realtime/HostCommands.h"
+#include "runtime/realtime/JumpKeys.h"
 #include "runtime/realtime/MonotonicClock.h"
 #include "runtime/window/KeyMap.h"
 #include "runtime/window/LostDisplay.h"
@@ -19,6 +20,12 @@ bool WindowInput::hostKey(LiveShow& show, const pc::Pc& pc, const SDL_Keysym& ke
         window_.toggleFullscreen();
         show.relayout();
         return true;
+    }
+    if (const auto pcKey = pcKeyFor(key.scancode)) {
+        if (const auto jump = jumpCommandFor(*pcKey, ctrl, alt, (key.mod & KMOD_SHIFT) != 0)) {
+            if (HostCommands* commands = show.hostCommands()) commands->run(*jump, pc, show.nowUs());
+            return true;
+        }
     }
     if (!ctrl || alt) return false;
     // At once, as closing the window: not at the show's next key read, as Ctrl-Break is.

@@ -87,4 +87,47 @@ TEST(DisplayQueue, SaysSoWhenTheConnectionHoldsEventsSdlHasNotTaken) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
+// The window's wait for events waits on the connection itself: it must end for an event still in
+// the connection and for one Xlib has already read along with a reply (which leaves the
+// connection quiet), and hand both to SDL. A wait that missed the second would sleep its whole
+// timeout (here far longer than the test's own) with a key unread.
+TEST(DisplayQueue, AWaitEndsForEveryEventAndHandsItToSdl) {
+    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* sdlWindow = SDL_CreateWindow("display-queue", 0, 0, 64, 64, 0);
+    ASSERT_NE(sdlWindow, nullptr) << SDL_GetError();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_EQ(SDL_GetWindowWMInfo(sdlWindow, &info), SDL_TRUE);
+    Display* display = info.info.x11.display;
+    const Window window = info.info.x11.window;
+    // ClientMessages reach the program as SDL's window-manager events.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    constexpr int kLongerThanTheTestMs = 3'600'000;
+
+    rt::DisplayQueue queue(sdlWindow);
+    drainSdl();
+    EXPECT_TRUE(queue.waitForEvents(0)) << "a quiet connection, nothing to wait for";
+    EXPECT_EQ(SDL_HasEvent(SDL_SYSWMEVENT), SDL_FALSE);
+
+    ASSERT_TRUE(sendFromAnotherClient(window));
+    ASSERT_TRUE(readable(display));
+    ASSERT_TRUE(queue.waitForEvents(kLongerThanTheTestMs));
+    EXPECT_EQ(SDL_HasEvent(SDL_SYSWMEVENT), SDL_TRUE) << "still in the connection";
+    drainSdl();
+
+    ASSERT_TRUE(sendFromAnotherClient(window));
+    ASSERT_TRUE(readable(display));
+    XSync(display, False);
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    ASSERT_EQ(poll(&fd, 1, 0), 0) << "the event is no longer in the connection";
+    ASSERT_TRUE(queue.waitForEvents(kLongerThanTheTestMs));
+    EXPECT_EQ(SDL_HasEvent(SDL_SYSWMEVENT), SDL_TRUE) << "read along with a reply";
+    drainSdl();
+
+    SDL_DestroyWindow(sdlWindow);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 }  // namespace

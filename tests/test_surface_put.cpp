@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <vector>
 
 #include "runtime/window/SurfacePut.h"
+#include "support/X11WindowTest.h"
 
-// Last: Xlib's macros (None among them) would clash with the names above.
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
+// After Xlib's own header.
 #include <X11/Xutil.h>
 
 namespace {
+
+class SurfacePut : public X11WindowTest {};
 
 constexpr int kWidth = 200;
 constexpr int kHeight = 150;
@@ -23,19 +23,11 @@ Uint32& pixelAt(SDL_Surface* surface, int x, int y) {
 // On a real X display (tests/window/on_display.sh gives it one): a small change put without
 // SDL is on the window exactly as the surface holds it, with nothing around it, and a large one
 // is left to SDL.
-TEST(SurfacePut, PutsExactlyTheRectanglesOfTheSurfaceAndLeavesLargeOnesToSdl) {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Window* sdlWindow = SDL_CreateWindow("surface-put", 0, 0, kWidth, kHeight, 0);
-    ASSERT_NE(sdlWindow, nullptr) << SDL_GetError();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_EQ(SDL_GetWindowWMInfo(sdlWindow, &info), SDL_TRUE);
-    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
-    Display* display = info.info.x11.display;
-    const Window window = info.info.x11.window;
+TEST_F(SurfacePut, PutsExactlyTheRectanglesOfTheSurfaceAndLeavesLargeOnesToSdl) {
+    ASSERT_NO_FATAL_FAILURE(open("surface-put", kWidth, kHeight));
+    Display* display = display_;
+    const Window window = window_;
+    SDL_Window* sdlWindow = sdlWindow_;
     XWindowAttributes attributes;
     for (int i = 0; i < 500 && (XGetWindowAttributes(display, window, &attributes) == 0 || attributes.map_state != IsViewable); ++i) {
         SDL_PumpEvents();
@@ -82,9 +74,6 @@ TEST(SurfacePut, PutsExactlyTheRectanglesOfTheSurfaceAndLeavesLargeOnesToSdl) {
     EXPECT_FALSE(put.put({SDL_Rect{0, 0, kWidth, kHeight}})) << "a whole window of pixels goes through SDL's shared memory";
     put.attach(nullptr);
     EXPECT_FALSE(put.put({changed})) << "no surface to put from";
-
-    SDL_DestroyWindow(sdlWindow);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace

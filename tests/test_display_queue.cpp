@@ -2,15 +2,13 @@
 #include <poll.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 #include "runtime/window/DisplayQueue.h"
-
-// Last: Xlib's macros (None among them) would clash with the names above.
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
+#include "support/X11WindowTest.h"
 
 namespace {
+
+class DisplayQueue : public X11WindowTest {};
 
 constexpr int kArrivalWaitMs = 5000;
 
@@ -43,23 +41,25 @@ bool readable(Display* display) {
     return poll(&fd, 1, kArrivalWaitMs) == 1;
 }
 
+// An event from another client that Xlib reads into its queue along with the reply to a request
+// of ours, which leaves the connection itself quiet.
+void sendReadAlongWithAReply(Display* display, Window window) {
+    ASSERT_TRUE(sendFromAnotherClient(window));
+    ASSERT_TRUE(readable(display));
+    XSync(display, False);
+    pollfd fd{ConnectionNumber(display), POLLIN, 0};
+    ASSERT_EQ(poll(&fd, 1, 0), 0) << "the event is no longer in the connection";
+}
+
 // On a real X display (tests/window/on_display.sh gives it one): the look that lets the window
 // leave SDL's own reading of the connection out must never miss an event, whether it is still in
 // the connection or was read into Xlib's queue along with a reply.
-TEST(DisplayQueue, SaysSoWhenTheConnectionHoldsEventsSdlHasNotTaken) {
-    if (std::getenv("DISPLAY") == nullptr) GTEST_SKIP() << "no X display";
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Window* sdlWindow = SDL_CreateWindow("display-queue", 0, 0, 64, 64, 0);
-    ASSERT_NE(sdlWindow, nullptr) << SDL_GetError();
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    ASSERT_EQ(SDL_GetWindowWMInfo(sdlWindow, &info), SDL_TRUE);
-    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
-    Display* display = info.info.x11.display;
-    const Window window = info.info.x11.window;
+TEST_F(DisplayQueue, SaysSoWhenTheConnectionHoldsEventsSdlHasNotTaken) {
+    ASSERT_NO_FATAL_FAILURE(open("display-queue", 64, 64));
+    Display* display = display_;
+    const Window window = window_;
 
-    rt::DisplayQueue queue(sdlWindow);
+    rt::DisplayQueue queue(sdlWindow_);
     const std::uint64_t now = 10'000'000;
     drainSdl();
     queue.looked(now);
@@ -74,17 +74,40 @@ TEST(DisplayQueue, SaysSoWhenTheConnectionHoldsEventsSdlHasNotTaken) {
     EXPECT_FALSE(queue.mayHaveEvents(now)) << "SDL took it";
 
     // Read along with the reply to a request of our own: the connection itself is empty again.
-    ASSERT_TRUE(sendFromAnotherClient(window));
-    ASSERT_TRUE(readable(display));
-    XSync(display, False);
-    pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    EXPECT_EQ(poll(&fd, 1, 0), 0) << "the event is no longer in the connection";
+    ASSERT_NO_FATAL_FAILURE(sendReadAlongWithAReply(display, window));
     EXPECT_TRUE(queue.mayHaveEvents(now));
     drainSdl();
     EXPECT_FALSE(queue.mayHaveEvents(now));
 
-    SDL_DestroyWindow(sdlWindow);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+// The window's wait for events waits on the connection itself: it must end for an event still in
+// the connection and for one Xlib has already read along with a reply (which leaves the
+// connection quiet), and hand both to SDL. A wait that missed the second would sleep its whole
+// timeout (here far longer than the test's own) with a key unread.
+TEST_F(DisplayQueue, AWaitEndsForEveryEventAndHandsItToSdl) {
+    ASSERT_NO_FATAL_FAILURE(open("display-queue", 64, 64));
+    Display* display = display_;
+    const Window window = window_;
+    // ClientMessages reach the program as SDL's window-manager events.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    constexpr int kLongerThanTheTestMs = 3'600'000;
+
+    rt::DisplayQueue queue(sdlWindow_);
+    drainSdl();
+    EXPECT_TRUE(queue.waitForEvents(0)) << "a quiet connection, nothing to wait for";
+    EXPECT_EQ(SDL_HasEvent(SDL_SYSWMEVENT), SDL_FALSE);
+
+    ASSERT_TRUE(sendFromAnotherClient(window));
+    ASSERT_TRUE(readable(display));
+    ASSERT_TRUE(queue.waitForEvents(kLongerThanTheTestMs));
+    EXPECT_EQ(SDL_HasEvent(SDL_SYSWMEVENT), SDL_TRUE) << "still in the connection";
+    drainSdl();
+
+    ASSERT_NO_FATAL_FAILURE(sendReadAlongWithAReply(display, window));
+    ASSERT_TRUE(queue.waitForEvents(kLongerThanTheTestMs));
+    EXPECT_EQ(SDL_HasEvent(SDL_SYSWMEVENT), SDL_TRUE) << "read along with a reply";
+    drainSdl();
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 # The window program beside DOSBox 0.74 (Debian's dosbox) on the same kind of work, in one
 # interleaved loop under one Xvfb, both with SDL's dummy audio driver:
 #   - the whole show in the window (the keys bench/window/measure.sh uses) beside DOSBox
-#     running square.asm (mode 13h, a square moved every 5 ms) for as long;
+#     running square.asm (mode 13h, a square moved every 5 ms) for as long, and its snake and
+#     pong alone beside the same run's first 18.5 s;
 #   - the show's breakout, with its sound, beside tone.asm (an OPL2 tone every 20 ms);
 #   - the show waiting at its warning beside prompt.asm (text mode, int 16h waiting for a key).
 # For each run: % of one core from utime + stime in /proc/PID/stat (the whole process, every
@@ -31,6 +32,8 @@ command -v xdotool >/dev/null || { echo "xdotool is needed to press a key at DOS
 SHOW_KEYS=100:space,40000:a,50000:b
 SETTLE_MS=1000
 SHOW_END_MS=49000
+# The pong's last round ends 19.8 s after the start.
+PONG_ENDS_MS=19500
 BREAKOUT_STARTS_MS=40800
 SQUARE_SECONDS=$((SHOW_END_MS / 1000 + 2))
 TONE_END_MS=$((SETTLE_MS + SHOW_END_MS - BREAKOUT_STARTS_MS))
@@ -117,9 +120,10 @@ EOF
 }
 for program in SQUARE TONE PROMPT; do write_conf "$program"; done
 
-ticks_per_s=$(getconf CLK_TCK)
 now_ns() { date +%s%N; }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# On-CPU nanoseconds of every thread the process has (schedstat): its clock ticks of 10 ms
+# would make 0.5% over 18 s good only to a tenth of itself.
+cpu_ns() { cat "/proc/$1"/task/*/schedstat 2>/dev/null | awk '{ ns += $1 } END { printf "%d", ns }'; }
 peak_rss_kb() { awk '$1 == "VmHWM:" {print $2}' "/proc/$1/status"; }
 alive() { [ -e "/proc/$1/stat" ] && [ "$(awk '{print $3}' "/proc/$1/stat" 2>/dev/null)" != Z ]; }
 sleep_until() {
@@ -153,7 +157,7 @@ note_size() {
     awk '/\(".*"\)/ { for (i = 1; i <= NF; i++) if ($i ~ /^[0-9]+x[0-9]+\+/) { sub(/\+.*/, "", $i); print $i; exit } }')"
 }
 
-# sample PID START_NS MS...: CPU ticks and the time at each of those ms after the start,
+# sample PID START_NS MS...: CPU nanoseconds and the time at each of those ms after the start,
 # then the peak RSS, on one line; fails when the process is gone before the last one.
 sample() {
   local pid=$1 start=$2 at
@@ -162,13 +166,13 @@ sample() {
   for at in "$@"; do
     sleep_until $((start + at * 1000000))
     alive "$pid" || return 1
-    line+="$(cpu_ticks "$pid") $(now_ns) "
+    line+="$(cpu_ns "$pid") $(now_ns) "
   done
   echo "$line$(peak_rss_kb "$pid")"
 }
 
-# pct TICKS0 NS0 TICKS1 NS1: % of one core between two samples.
-pct() { awk -v c=$(($3 - $1)) -v w=$(($4 - $2)) -v hz="$ticks_per_s" 'BEGIN { printf "%.2f", 100 * c / hz / (w / 1e9) }'; }
+# pct CPU_NS0 NS0 CPU_NS1 NS1: % of one core between two samples.
+pct() { awk -v c=$(($3 - $1)) -v w=$(($4 - $2)) 'BEGIN { printf "%.3f", 100 * c / w }'; }
 mb() { awk -v k="$1" 'BEGIN { printf "%.1f", k / 1024 }'; }
 results="$work/results"
 : >"$results"
@@ -176,7 +180,7 @@ record() { echo "$*" >>"$results"; }
 # The last sample line of a run.
 s=
 
-ms_of() { echo $(($1 * 1000 / ticks_per_s)); }
+ms_of() { echo $(($1 / 1000000)); }
 
 # run_window WHAT KEYS MS...: the window with those keys, sampled at those ms after its start
 # (sample's line in $s).
@@ -198,13 +202,15 @@ run_window() {
 }
 
 run_show() {
-  local round=$1 t0 n0 tb nb t1 n1 rss
-  run_window "the show" "$SHOW_KEYS" "$SETTLE_MS" "$BREAKOUT_STARTS_MS" "$SHOW_END_MS"
-  read -r t0 n0 tb nb t1 n1 rss <<<"$s"
+  local round=$1 t0 n0 tp np tb nb t1 n1 rss
+  run_window "the show" "$SHOW_KEYS" "$SETTLE_MS" "$PONG_ENDS_MS" "$BREAKOUT_STARTS_MS" "$SHOW_END_MS"
+  read -r t0 n0 tp np tb nb t1 n1 rss <<<"$s"
   record "$round show $(pct "$t0" "$n0" "$t1" "$n1") $(mb "$rss") $(ms_of "$t0")"
+  record "$round pong $(pct "$t0" "$n0" "$tp" "$np") $(mb "$rss")"
   record "$round breakout $(pct "$tb" "$nb" "$t1" "$n1") $(mb "$rss")"
-  printf 'round %d  ours   whole show %5.2f%%  breakout %5.2f%%  cpu in the first %d ms: %d ms  peak RSS %5.1f MB\n' \
-    "$round" "$(pct "$t0" "$n0" "$t1" "$n1")" "$(pct "$tb" "$nb" "$t1" "$n1")" "$SETTLE_MS" "$(ms_of "$t0")" "$(mb "$rss")"
+  printf 'round %d  ours   whole show %5.2f%%  snake and pong %5.2f%%  breakout %5.2f%%  cpu in the first %d ms: %d ms  peak RSS %5.1f MB\n' \
+    "$round" "$(pct "$t0" "$n0" "$t1" "$n1")" "$(pct "$t0" "$n0" "$tp" "$np")" "$(pct "$tb" "$nb" "$t1" "$n1")" "$SETTLE_MS" \
+    "$(ms_of "$t0")" "$(mb "$rss")"
 }
 
 run_warning() {
@@ -215,16 +221,20 @@ run_warning() {
   printf 'round %d  ours   warning %5.2f%%  peak RSS %5.1f MB\n' "$round" "$(pct "$t0" "$n0" "$t1" "$n1")" "$(mb "$rss")"
 }
 
-# run_dosbox ROUND PROGRAM FIGURE SETTLE_MS END_MS: should DOSBox not open the display all the
-# same, it gets two more tries, a second apart.
+# run_dosbox ROUND PROGRAM FIGURE SETTLE_MS END_MS [FIGURE2 END2_MS]: should DOSBox not open the
+# display all the same, it gets two more tries, a second apart. FIGURE2 is the same run from
+# SETTLE_MS to END2_MS, before END_MS.
 run_dosbox() {
-  local round=$1 program=$2 figure=$3 settle=$4 end=$5 try start pid t0 n0 t1 n1 rss
+  local round=$1 program=$2 figure=$3 settle=$4 end=$5 figure2=${6:-} end2=${7:-} try start pid t0 n0 t2 n2 t1 n1 rss
+  local at=("$settle")
+  [ -z "$figure2" ] || at+=("$end2")
+  at+=("$end")
   for try in 1 2 3; do
     start=$(now_ns)
     dosbox -conf "$work/$program.conf" -exit >"$work/dosbox.log" 2>&1 &
     pid=$!
     children=("$pid")
-    if s=$(sample "$pid" "$start" "$settle" "$end"); then
+    if s=$(sample "$pid" "$start" "${at[@]}"); then
       break
     fi
     finish "$pid" 0
@@ -240,7 +250,12 @@ run_dosbox() {
     xdotool search --name '^DOSBox' windowfocus key space >/dev/null 2>&1 || true
   fi
   finish "$pid" 4 "DOSBox running $program"
-  read -r t0 n0 t1 n1 rss <<<"$s"
+  if [ -n "$figure2" ]; then
+    read -r t0 n0 t2 n2 t1 n1 rss <<<"$s"
+    record "$round $figure2 $(pct "$t0" "$n0" "$t2" "$n2") $(mb "$rss")"
+  else
+    read -r t0 n0 t1 n1 rss <<<"$s"
+  fi
   record "$round $figure $(pct "$t0" "$n0" "$t1" "$n1") $(mb "$rss") $(ms_of "$t0")"
   printf 'round %d  DOSBox %-6s %5.2f%%  cpu in the first %d ms: %d ms  peak RSS %5.1f MB\n' \
     "$round" "$program" "$(pct "$t0" "$n0" "$t1" "$n1")" "$settle" "$(ms_of "$t0")" "$(mb "$rss")"
@@ -255,13 +270,13 @@ for round in $(seq "$rounds"); do
     run_warning "$round"; pause
     run_dosbox "$round" PROMPT prompt "$WAIT_SETTLE_MS" "$WAIT_END_MS"; pause
     run_show "$round"; pause
-    run_dosbox "$round" SQUARE square "$SETTLE_MS" "$SHOW_END_MS"; pause
+    run_dosbox "$round" SQUARE square "$SETTLE_MS" "$SHOW_END_MS" square-pong "$PONG_ENDS_MS"; pause
     run_dosbox "$round" TONE tone "$SETTLE_MS" "$TONE_END_MS"; pause
   else
     run_dosbox "$round" PROMPT prompt "$WAIT_SETTLE_MS" "$WAIT_END_MS"; pause
     run_warning "$round"; pause
     run_dosbox "$round" TONE tone "$SETTLE_MS" "$TONE_END_MS"; pause
-    run_dosbox "$round" SQUARE square "$SETTLE_MS" "$SHOW_END_MS"; pause
+    run_dosbox "$round" SQUARE square "$SETTLE_MS" "$SHOW_END_MS" square-pong "$PONG_ENDS_MS"; pause
     run_show "$round"; pause
   fi
 done
@@ -287,9 +302,10 @@ awk -v rounds="$rounds" '
     print ""
     printf "| figure (min-max over %d rounds) | this program | DOSBox runs | DOSBox 0.74 | ratio |\n", rounds
     print "|---|---|---|---|---|"
-    row("whole show in the window, % of a core", "show", "square", "square.asm", "cpu", 2)
-    row("breakout with sound, % of a core", "breakout", "tone", "tone.asm", "cpu", 2)
-    row("waiting at the warning, % of a core", "warning", "prompt", "prompt.asm", "cpu", 2)
+    row("whole show in the window, % of a core", "show", "square", "square.asm", "cpu", 3)
+    row("snake and pong (1.0 s to 19.5 s), % of a core", "pong", "square-pong", "square.asm", "cpu", 3)
+    row("breakout with sound, % of a core", "breakout", "tone", "tone.asm", "cpu", 3)
+    row("waiting at the warning, % of a core", "warning", "prompt", "prompt.asm", "cpu", 3)
     row("peak RSS, whole show, MB", "show", "square", "square.asm", "rss", 1)
     row("peak RSS, at the warning, MB", "warning", "prompt", "prompt.asm", "rss", 1)
     row("CPU in the first second (start-up), ms", "show", "square", "square.asm", "first", 0)

@@ -44,8 +44,11 @@ void WindowBackend::sleepUntil(std::uint64_t wakeUs) {
 
 void WindowBackend::waitForEvent(std::uint64_t wakeUs) {
     const std::uint64_t now = monotonicUs();
-    if (wakeUs <= now) return;
-    SDL_WaitEventTimeout(nullptr, static_cast<int>((wakeUs - now + 999) / 1000));
+    const int timeoutMs = wakeUs > now ? static_cast<int>((wakeUs - now + 999) / 1000) : 0;
+    DisplayQueue& display = window_->displayQueue();
+    if (display.waitForEvents(timeoutMs)) return;
+    SDL_WaitEventTimeout(nullptr, timeoutMs);
+    display.looked(monotonicUs());
 }
 
 void WindowBackend::takeEvents(LiveShow& show, pc::Pc& pc, bool fresh) { input_->take(show, pc, monotonicUs(), fresh); }

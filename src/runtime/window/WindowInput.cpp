@@ -87,9 +87,7 @@ void WindowInput::take(LiveShow& show, pc::Pc& pc, std::uint64_t monoUs, bool fr
     // One read of the display connection, then the events it brought: polling for each
     // event would read the connection again every time.
     DisplayQueue& display = window_.displayQueue();
-    if (fresh) {
-        display.looked(monoUs);
-    } else if (display.mayHaveEvents(monoUs)) {
+    if (!fresh && display.mayHaveEvents(monoUs)) {
         SDL_PumpEvents();
         display.looked(monoUs);
     }

@@ -16,8 +16,8 @@ class WindowInput {
 public:
     explicit WindowInput(SdlWindow& window) : window_(window) {}
 
-    // One look at the host's events and what they bring. fresh: SDL has just read the display
-    // connection itself (at the end of a wait for events), so only the events it brought are taken.
+    // One look at the host's events and what they bring. fresh: the wait for events that just
+    // ended had SDL take whatever came, so only what SDL holds is taken.
     void take(LiveShow& show, pc::Pc& pc, std::uint64_t monoUs, bool fresh);
 
 private:

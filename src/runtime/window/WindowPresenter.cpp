@@ -16,7 +16,7 @@ void noteCost(std::uint64_t& estimate, std::uint64_t cost) { estimate = std::max
 }  // namespace
 
 WindowPresenter::WindowPresenter(SDL_Window* window, ScalingMode mode, bool scanlines)
-    : window_(window), mode_(mode), scanlines_(scanlines) {}
+    : window_(window), mode_(mode), scanlines_(scanlines), put_(window) {}
 
 WindowPresenter::~WindowPresenter() {
     if (staging_ != nullptr) SDL_FreeSurface(staging_);
@@ -60,6 +60,7 @@ bool WindowPresenter::prepareSurface() {
         }
         target = staging_;
     }
+    put_.attach(staging_ == nullptr ? surface_ : nullptr);
     layout_ = {4, target->format->Rshift, target->format->Gshift, target->format->Bshift};
     SDL_FillRect(surface_, nullptr, SDL_MapRGB(surface_->format, 0, 0, 0));
     if (staging_ != nullptr) SDL_FillRect(staging_, nullptr, 0);
@@ -75,8 +76,12 @@ bool WindowPresenter::upload() {
             SDL_BlitSurface(staging_, &r, surface_, &dest);
         }
     }
-    const int status = wholeUpload_ ? SDL_UpdateWindowSurface(window_)
-                                    : SDL_UpdateWindowSurfaceRects(window_, uploads_.data(), static_cast<int>(uploads_.size()));
+    int status = 0;
+    if (wholeUpload_) {
+        status = SDL_UpdateWindowSurface(window_);
+    } else if (!put_.put(uploads_)) {
+        status = SDL_UpdateWindowSurfaceRects(window_, uploads_.data(), static_cast<int>(uploads_.size()));
+    }
     uploads_.clear();
     uploadDue_ = false;
     wholeUpload_ = false;

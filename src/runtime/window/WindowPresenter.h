@@ -12,6 +12,7 @@
 #include "runtime/pc/Pc.h"
 #include "runtime/realtime/LiveScreen.h"
 #include "runtime/realtime/WindowOptions.h"
+#include "runtime/window/SurfacePut.h"
 
 namespace rt {
 
@@ -49,6 +50,7 @@ private:
     Rect view_;
     PictureTracker tracker_;
     Scaler scaler_;
+    SurfacePut put_;
     std::vector<Rect> pending_;  // picture rectangles still to draw, last first
     std::vector<SDL_Rect> uploads_;
     std::uint64_t bandCostUs_ = 200;

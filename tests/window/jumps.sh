@@ -46,9 +46,13 @@ wait_for_line "recording video to capture/video0001.mkv"
 sleep 3
 xdotool key ctrl+Prior
 wait_for_line "Ctrl+PgUp: the pong at 6410 ms"
+# The round's first picture stands for 0.8 s: the Pause key holds it while it is looked at, however
+# slow a loaded machine makes the looking; the recordings are told of once the show goes on.
+xdotool key Pause
+wait_for_picture "$id" "$WORK/pong-first.png"
+xdotool key Pause
 wait_for_line "wrote capture/video0001.mkv"
 wait_for_line "sound recording stopped: capture/audio0001.wav"
-wait_for_picture "$id" "$WORK/pong-first.png"
 ffprobe -v error -show_entries format=duration -of csv=p=0 "$WORK/capture/video0001.mkv" >/dev/null ||
   fail "the video stopped by the jump does not read"
 frames=$(ffprobe -v error -count_frames -select_streams v -show_entries stream=nb_read_frames -of csv=p=0 \
@@ -67,7 +71,6 @@ start_loader --no-config --keys "$keys" --start orbit
 id=$(window_id)
 xdotool windowfocus --sync "$id"
 wait_for_line "start orbit at"
-sleep 0.8
 xdotool key ctrl+Prior
 wait_for_line "Ctrl+PgUp: the gameover at "
 at=$(sed -n 's/.*Ctrl+PgUp: the gameover at \([0-9]*\) ms.*/\1/p' "$WORK/loader.err")

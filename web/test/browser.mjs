@@ -64,3 +64,23 @@ export async function decodePngs(page, pngs) {
   }, pngs.map((png) => png.toString('base64')));
   return decoded.map(([width, height, data]) => ({ width, height, data: Buffer.from(data, 'base64') }));
 }
+
+// Runs in the page: whether the warning's grey text (0xAAAAAA) is in the top quarter of the
+// canvas, or of its part area ({left, top, width, height}), as wanted.
+function warningTextIs(wanted, area) {
+  const canvas = Module.loaderPage.canvas;
+  const part = area || { left: 0, top: 0, width: canvas.width, height: canvas.height };
+  const data = canvas.getContext('2d').getImageData(part.left, part.top, part.width, part.height / 4).data;
+  for (let i = 0; i < data.length; i += 4) if (data[i] === 0xaa && data[i + 1] === 0xaa && data[i + 2] === 0xaa) return wanted;
+  return !wanted;
+}
+
+// Whether the warning's text is on the canvas now.
+export function warningTextShown(page) {
+  return page.evaluate(warningTextIs, true, null);
+}
+
+// Waits until the warning's text is on the canvas (shown) or gone from it; area as above.
+export function untilWarningText(page, shown, { polling = 100, area = null } = {}) {
+  return page.waitForFunction(warningTextIs, { timeout: 10000, polling }, shown, area);
+}

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { decodePngs, launch, openPage } from './browser.mjs';
+import { decodePngs, launch, openPage, untilWarningText } from './browser.mjs';
 import { runNative, wavPeak } from './native.mjs';
 
 const pagePath = process.env.LOADER_PAGE || new URL('../../build-web/loader.html', import.meta.url).pathname;
@@ -221,12 +221,7 @@ describe('keys on the page', () => {
     assert.ok(coloursOf(before).size > 1, 'the warning is on the canvas');
     await page.keyboard.press('Enter');
     // Mode 13h starts black: the text's grey is gone from the whole canvas.
-    await page.waitForFunction(() => {
-      const canvas = Module.loaderPage.canvas;
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height / 4).data;
-      for (let i = 0; i < data.length; i += 4) if (data[i] === 0xaa && data[i + 1] === 0xaa && data[i + 2] === 0xaa) return false;
-      return true;
-    }, { timeout: 10000, polling: 'raf' });
+    await untilWarningText(page, false, { polling: 'raf' });
     assert.equal(await page.evaluate(() => Module.loaderPage.exitCode), null);
     assert.deepEqual(errors, []);
     await page.close();

@@ -3,7 +3,7 @@
 import assert from 'node:assert/strict';
 import { after, before, test } from 'node:test';
 
-import { launch, openPage } from './browser.mjs';
+import { launch, openPage, untilWarningText } from './browser.mjs';
 
 const pagePath = process.env.LOADER_PAGE || new URL('../../build-web/loader.html', import.meta.url).pathname;
 const phone = { width: 390, height: 844, deviceScaleFactor: 1, isMobile: true, hasTouch: true };
@@ -65,11 +65,7 @@ test('by touch alone: taps start and end the show, a finger held in the upper ha
 
   // A tap at the warning goes on: the warning's grey text goes from the picture.
   await page.touchscreen.tap(middle.x, middle.y + 20);
-  await page.waitForFunction((p) => {
-    const data = Module.loaderPage.canvas.getContext('2d').getImageData(p.left, p.top, p.width, p.height / 4).data;
-    for (let i = 0; i < data.length; i += 4) if (data[i] === 0xaa && data[i + 1] === 0xaa && data[i + 2] === 0xaa) return false;
-    return true;
-  }, { timeout: 10000, polling: 'raf' }, picture);
+  await untilWarningText(page, false, { polling: 'raf', area: picture });
 
   await untilShowMs(page, pongPlaysMs);
   const before = await paddleTop(page, picture);

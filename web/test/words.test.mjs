@@ -5,7 +5,7 @@ import { readFileSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import { after, before, describe, test } from 'node:test';
 
-import { launch, openPage } from './browser.mjs';
+import { launch, openPage, untilWarningText, warningTextShown } from './browser.mjs';
 
 const pagePath = process.env.LOADER_PAGE || new URL('../../build-web/loader.html', import.meta.url).pathname;
 
@@ -161,13 +161,7 @@ describe('the page\'s own controls', () => {
     await page.mouse.move(300, 300);
     await page.waitForFunction(() => document.getElementById('controls').classList.contains('away') &&
                                getComputedStyle(Module.loaderPage.canvas).cursor === 'none', { timeout: 10000 });
-    const warningShown = await page.evaluate(() => {
-      const canvas = Module.loaderPage.canvas;
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height / 4).data;
-      for (let i = 0; i < data.length; i += 4) if (data[i] === 0xaa && data[i + 1] === 0xaa && data[i + 2] === 0xaa) return true;
-      return false;
-    });
-    assert.ok(warningShown, 'the warning waits still: no control gave the show a key');
+    assert.ok(await warningTextShown(page), 'the warning waits still: no control gave the show a key');
     assert.deepEqual(errors, []);
     await page.close();
   });
@@ -176,19 +170,9 @@ describe('the page\'s own controls', () => {
     const { page, errors } = await openPage(browser, pagePath, '');
     await page.waitForFunction(() => Module.loaderPage.presents > 0);
     await page.evaluate(() => { window.loadedOnce = true; });
-    const warningShown = () => page.waitForFunction(() => {
-      const canvas = Module.loaderPage.canvas;
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height / 4).data;
-      for (let i = 0; i < data.length; i += 4) if (data[i] === 0xaa && data[i + 1] === 0xaa && data[i + 2] === 0xaa) return true;
-      return false;
-    }, { timeout: 10000, polling: 100 });
+    const warningShown = () => untilWarningText(page, true);
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => {
-      const canvas = Module.loaderPage.canvas;
-      const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height / 4).data;
-      for (let i = 0; i < data.length; i += 4) if (data[i] === 0xaa && data[i + 1] === 0xaa && data[i + 2] === 0xaa) return false;
-      return true;
-    }, { timeout: 10000, polling: 100 });
+    await untilWarningText(page, false);
     await page.mouse.move(200, 200);
     await page.mouse.move(210, 205);
     await page.click('#start-again');

@@ -43,7 +43,8 @@ set(embedded ${CMAKE_BINARY_DIR}/page/embedded.js)
 add_custom_command(OUTPUT ${embedded}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/page
   COMMAND node ${PROJECT_SOURCE_DIR}/web/tools/embed.mjs ${page_dir}/worklet.js $<TARGET_FILE:loader_chip> ${embedded}
-  DEPENDS loader_chip ${page_dir}/worklet.js ${PROJECT_SOURCE_DIR}/web/tools/embed.mjs VERBATIM)
+  DEPENDS loader_chip ${page_dir}/worklet.js ${PROJECT_SOURCE_DIR}/web/tools/embed.mjs
+          ${PROJECT_SOURCE_DIR}/web/tools/packed.mjs VERBATIM)
 add_custom_target(loader_page_embedded DEPENDS ${embedded})
 
 # The page: one HTML file with everything in it. emcc makes the program in page/ (its loader.js
@@ -97,4 +98,5 @@ add_custom_command(TARGET loader_page POST_BUILD
           ${CMAKE_BINARY_DIR}/page/loader.wasm ${page_icon} ${PROJECT_VERSION} ${CMAKE_BINARY_DIR}/loader.html
           ${page_scripts} VERBATIM)
 set_property(TARGET loader_page APPEND PROPERTY LINK_DEPENDS
-  "${page_dir}/shell.html;${PROJECT_SOURCE_DIR}/web/tools/assemble.mjs;${page_icon};${page_scripts}")
+  "${page_dir}/shell.html;${PROJECT_SOURCE_DIR}/web/tools/assemble.mjs;${PROJECT_SOURCE_DIR}/web/tools/packed.mjs")
+set_property(TARGET loader_page APPEND PROPERTY LINK_DEPENDS "${page_icon};${page_scripts}")

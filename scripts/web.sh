@@ -16,7 +16,7 @@ root=$PWD
 out=$root/build-web
 jobs=${JOBS:-$(nproc)}
 install_packages() {
-  local packages=(emscripten cmake ninja-build dpkg-dev console-data libcli11-dev libtomlplusplus-dev)
+  local packages=(emscripten cmake ninja-build dpkg-dev console-data libcli11-dev libtomlplusplus-dev libdeflate-tools)
   [ "$what" = build ] || packages+=(chromium)
   # Node and npm may come from elsewhere than Debian; Debian's are installed only when there are none.
   command -v node >/dev/null || packages+=(nodejs)

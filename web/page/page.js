@@ -138,6 +138,11 @@
     for (let i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
     return bytes.buffer;
   }
+  // The page's wasm modules are in it gzipped.
+  function unpacked(base64) {
+    const stream = new Blob([decode(base64)]).stream().pipeThrough(new DecompressionStream('gzip'));
+    return new Response(stream).arrayBuffer();
+  }
   let silent = false;
   function showHint() {
     const running = audio.context && audio.context.state === 'running';
@@ -163,10 +168,11 @@
     ctx.onstatechange = showHint;
     showHint();
     // A worklet's module from a data: URL loads from disk and from a server alike.
-    audio.ready = ctx.audioWorklet.addModule('data:text/javascript;base64,' + btoa(loaderWorkletSource)).then(function () {
+    const module = ctx.audioWorklet.addModule('data:text/javascript;base64,' + btoa(loaderWorkletSource));
+    audio.ready = Promise.all([unpacked(loaderChipWasmGzip), module]).then(function ([chip]) {
       const node = new AudioWorkletNode(ctx, 'loader-chip', {
         numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1],
-        processorOptions: { chip: decode(loaderChipWasm) },
+        processorOptions: { chip: chip },
       });
       audio.gain = new GainNode(ctx, { gain: page.muted ? 0 : audio.volume });
       node.connect(audio.gain).connect(ctx.destination);
@@ -355,10 +361,8 @@
     if (page.strip) page.strip.hidden = false;
     Module._main(0, 0);
   }
-  // The program's wasm is in the page, gzipped.
   Module.instantiateWasm = function (imports, receive) {
-    const packed = new Blob([decode(loaderWasmGzip)]).stream().pipeThrough(new DecompressionStream('gzip'));
-    new Response(packed).arrayBuffer()
+    unpacked(loaderWasmGzip)
       .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); })
       .then(function (result) { receive(result.instance, result.module); },
             function (error) {

@@ -125,7 +125,7 @@ describe('the page speaks for itself', () => {
 
   test('the page stays under 400 KB gzipped', () => {
     const gzipped = gzipSync(readFileSync(pagePath), { level: 9 }).length;
-    assert.ok(gzipped < 400 * 1024, `${gzipped} bytes gzipped`);
+    assert.ok(gzipped < 400 * 1000, `${gzipped} bytes gzipped`);
   });
 });
 

@@ -4,7 +4,7 @@
 // that the page's start script runs once the browser has what the program needs.
 // Usage: node assemble.mjs SHELL.html PROGRAM.js PROGRAM.wasm ICON.png VERSION OUT.html PAGE_SCRIPT...
 import { readFileSync, writeFileSync } from 'node:fs';
-import { gzipSync } from 'node:zlib';
+import { packedBase64 } from './packed.mjs';
 
 const [shell, script, wasm, icon, version, out, ...pageScripts] = process.argv.slice(2);
 function inlined(path) {
@@ -13,7 +13,7 @@ function inlined(path) {
   return text;
 }
 const program = inlined(script);
-const packed = gzipSync(readFileSync(wasm), { level: 9 }).toString('base64');
+const packed = packedBase64(readFileSync(wasm));
 const scripts = [
   `<script>var loaderWasmGzip = "${packed}";\nvar loaderVersion = ${JSON.stringify(version)};</script>`,
   `<script type="text/plain" id="program">\n${program}\n</script>`,

@@ -69,55 +69,11 @@ nasm -f bin -I "$here/" -DSECONDS="$SQUARE_SECONDS" -o "$work/c/SQUARE.COM" "$he
 nasm -f bin -I "$here/" -DSECONDS="$TONE_SECONDS" -o "$work/c/TONE.COM" "$here/tone.asm"
 nasm -f bin -I "$here/" -o "$work/c/PROMPT.COM" "$here/prompt.asm"
 
-# Real-mode cycles as DOSBox's default (auto) gives them; no Sound Blaster, only the OPL2 at
-# 388h; the mixer and the OPL at the chip's own rate, as the window plays it; the surface
-# output, as the window uses SDL's window surface; scaled 3x, the nearest DOSBox's surface
-# comes to the window's size; no renice (priority), no MIDI, joystick or serial ports.
-write_conf() {
-  cat >"$work/$1.conf" <<EOF
-[sdl]
-fullscreen=false
-output=surface
-autolock=false
-priority=normal,normal
-[dosbox]
-machine=svga_s3
-captures=$work/capture
-[render]
-frameskip=0
-aspect=false
-scaler=normal3x
-[cpu]
-core=normal
-cycles=fixed 3000
-[mixer]
-nosound=false
-rate=49716
-[sblaster]
-sbtype=none
-oplmode=opl2
-oplrate=49716
-[gus]
-gus=false
-[speaker]
-pcspeaker=false
-tandy=off
-disney=false
-[joystick]
-joysticktype=none
-[serial]
-serial1=disabled
-serial2=disabled
-[midi]
-mpu401=none
-mididevice=none
-[autoexec]
-mount c "$work/c"
-c:
-$1.COM
-exit
-EOF
-}
+# The mixer and the OPL at the chip's own rate, as the window plays it; the surface output, as
+# the window uses SDL's window surface; scaled 3x, the nearest DOSBox's surface comes to the
+# window's size.
+source "$here/dosbox_conf.sh"
+write_conf() { dosbox_conf 49716 normal3x "$work/capture" "$work/c" "$1.COM" exit >"$work/$1.conf"; }
 for program in SQUARE TONE PROMPT; do write_conf "$program"; done
 
 now_ns() { date +%s%N; }

@@ -2,39 +2,15 @@
 // pong and in the breakout beside an empty page, and how the page keeps the show's schedule.
 // Usage: node measure.mjs PAGE.html NATIVE_LOADER
 import { spawnSync } from 'node:child_process';
-import { readdirSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 
 import { launch, openPage } from '../../web/test/browser.mjs';
+import { cpuPercent, floorPongBreakout, sleep } from './cpu.mjs';
 
 const [pagePath, native] = process.argv.slice(2);
-const clockTicks = 100;
-
-// CPU seconds used so far by the browser and every process under it.
-function treeCpuSeconds(rootPid) {
-  const parent = new Map();
-  const cpu = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parent.set(Number(entry), Number(fields[1]));
-      cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / clockTicks);
-    } catch { /* gone */ }
-  }
-  let total = 0;
-  for (const [pid, seconds] of cpu) {
-    for (let p = pid; p; p = parent.get(p)) {
-      if (p === rootPid) { total += seconds; break; }
-    }
-  }
-  return total;
-}
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 const emptyPage = 'data:text/html,<body style="background:#000"></body>';
 // What any drawing at the cursor's rate costs in this browser: a page that changes one cell-sized
@@ -49,56 +25,6 @@ const context = canvas.getContext('2d', { alpha: false, desynchronized: true });
 let on = false;
 setInterval(() => { on = !on; context.fillStyle = on ? '#aaa' : '#000'; context.fillRect(12, 500, 12, 22); }, 8000 / 70.086);
 </script>`);
-
-// The floor of a page showing the show: a 320 x 200 picture, changed and put on a canvas that the
-// browser stretches over the window, 70 times a second, and nothing else.
-const floorPage = 'data:text/html,' + encodeURIComponent(`<!doctype html>
-<style>html, body { margin: 0; height: 100%; background: #000; overflow: hidden }
-canvas { display: block; width: 100vw; height: 100vh; image-rendering: pixelated }</style>
-<canvas width="320" height="200"></canvas><script>
-const context = document.querySelector('canvas').getContext('2d', { alpha: false, desynchronized: true });
-const picture = new ImageData(320, 200);
-const frameMs = 1000 / 70.086;
-let frame = 0;
-function put() {
-  frame++;
-  for (let i = 0; i < picture.data.length; i += 4) {
-    picture.data[i] = (i + frame) & 255; picture.data[i + 1] = frame & 255; picture.data[i + 2] = 128; picture.data[i + 3] = 255;
-  }
-  context.putImageData(picture, 0, 0);
-  setTimeout(put, Math.max(0, frame * frameMs - performance.now()));
-}
-put();
-</script>`);
-
-// Percent of one core over seconds, from fromMs after the page opened; for the show's page also
-// the pictures it drew meanwhile, and their mean size.
-async function cpuPercent(url, fromMs, seconds) {
-  const { browser, close } = await launch();
-  const pid = browser.process().pid;
-  const page = await browser.newPage();
-  await page.goto(url);
-  await sleep(fromMs);
-  const show = url.startsWith('file:');
-  const presentsBefore = show ? await page.evaluate(() => Module.loaderPage.presents) : 0;
-  const picturesBefore = show ? await page.evaluate(() => Module.loaderPage.pictures) : 0;
-  const before = treeCpuSeconds(pid);
-  await sleep(seconds * 1000);
-  const used = treeCpuSeconds(pid) - before;
-  const pictures = { perSecond: 0, pixels: 0, rectanglesPerSecond: 0 };
-  if (show) {
-    const { presents, shown, recent } = await page.evaluate(() => ({
-      presents: Module.loaderPage.presents, shown: Module.loaderPage.pictures, recent: Module.loaderPage.recentPresents || [],
-    }));
-    pictures.perSecond = (shown - picturesBefore) / seconds;
-    pictures.rectanglesPerSecond = (presents - presentsBefore) / seconds;
-    const last = recent.slice(-Math.min(recent.length, presents - presentsBefore));
-    pictures.pixels = last.length ? last.reduce((sum, [, w, h]) => sum + w * h, 0) / last.length : 0;
-  }
-  await close();
-  return { percent: (used / seconds) * 100, pictures };
-}
-const showPage = (query) => `file://${pagePath}?${query}`;
 
 async function firstPictureMs() {
   const { browser, close } = await launch();
@@ -172,12 +98,7 @@ const results = {};
 // The page's pong and breakout beside the floor page, measured one after the other in each round.
 async function againstTheFloor(rounds) {
   const rows = [];
-  for (let round = 0; round < rounds; round++) {
-    const floor = await cpuPercent(floorPage, 5000, 10);
-    const pong = await cpuPercent(showPage('keys=0:enter'), 5000, 10);
-    const breakout = await cpuPercent(showPage('keys=0:enter,33000:space'), 35000, 10);
-    rows.push({ floor, pong, breakout });
-  }
+  for (let round = 0; round < rounds; round++) rows.push(await floorPongBreakout(pagePath));
   return rows;
 }
 

@@ -1,31 +1,57 @@
 // The CPU of a whole headless browser over a page's steady state, and the pages the web benches
-// measure the show against; shared by measure.mjs and emulator.mjs.
+// measure the show against; shared by measure.mjs, emulator.mjs and threads.mjs.
 import { readdirSync, readFileSync } from 'node:fs';
 
 import { launch } from '../../web/test/browser.mjs';
 
 const clockTicks = 100;
 
-// CPU seconds used so far by the browser and every process under it.
-export function treeCpuSeconds(rootPid) {
+// A process's or thread's /proc stat: its name, its parent and the CPU seconds it has used.
+function stat(path) {
+  const text = readFileSync(path, 'utf8');
+  const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+  return { name: text.slice(text.indexOf('(') + 1, text.lastIndexOf(')')), parent: Number(fields[1]),
+           seconds: (Number(fields[11]) + Number(fields[12])) / clockTicks };
+}
+
+// The processes under rootPid, rootPid included.
+function processesUnder(rootPid) {
   const parent = new Map();
-  const cpu = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      parent.set(Number(entry), Number(fields[1]));
-      cpu.set(Number(entry), (Number(fields[11]) + Number(fields[12])) / clockTicks);
-    } catch { /* gone */ }
+    try { parent.set(Number(entry), stat(`/proc/${entry}/stat`).parent); } catch { /* gone */ }
   }
+  return [...parent.keys()].filter((pid) => {
+    for (let p = pid; p; p = parent.get(p)) if (p === rootPid) return true;
+    return false;
+  });
+}
+
+// CPU seconds used so far by the browser and every process under it.
+export function treeCpuSeconds(rootPid) {
   let total = 0;
-  for (const [pid, seconds] of cpu) {
-    for (let p = pid; p; p = parent.get(p)) {
-      if (p === rootPid) { total += seconds; break; }
-    }
+  for (const pid of processesUnder(rootPid)) {
+    try { total += stat(`/proc/${pid}/stat`).seconds; } catch { /* gone */ }
   }
   return total;
+}
+
+// CPU seconds so far of each thread under rootPid, by "pid/tid", with its process's type
+// (browser, renderer, gpu-process, utility and its service) and its name.
+export function threadCpuSeconds(rootPid) {
+  const threads = new Map();
+  for (const pid of processesUnder(rootPid)) {
+    try {
+      const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8');
+      const type = (command.match(/--type=([a-z-]+)/) || [null, 'browser'])[1];
+      const service = (command.match(/--utility-sub-type=([\w.]+)/) || [null, ''])[1];
+      for (const tid of readdirSync(`/proc/${pid}/task`)) {
+        const t = stat(`/proc/${pid}/task/${tid}/stat`);
+        threads.set(`${pid}/${tid}`, { process: service ? `${type} ${service}` : type, name: t.name, seconds: t.seconds });
+      }
+    } catch { /* gone */ }
+  }
+  return threads;
 }
 
 export const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));

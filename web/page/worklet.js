@@ -1,5 +1,9 @@
 // The audio worklet: the program's chip, built into a wasm module of its own, plays the register
 // writes the page hands over, each at the sample of the context's output it is stamped with.
+
+// Samples in each block the output asks for, as the chip renders them.
+const blockSamples = 128;
+
 class LoaderChip extends AudioWorkletProcessor {
   constructor(options) {
     super();
@@ -10,8 +14,9 @@ class LoaderChip extends AudioWorkletProcessor {
     if (this.chip._initialize) this.chip._initialize();
     this.chip.reset();
     this.batchWrites = this.chip.batchWrites();
+    this.views = null;
+    this.outputAt = 0;  // where the chip renders each block
     this.lastReport = 0;
-    this.reportedWrites = 0;
     this.recorded = null;  // while the page records the sound: the samples not yet sent to it
     this.recordedCount = 0;
     this.port.onmessage = (event) => {
@@ -20,7 +25,7 @@ class LoaderChip extends AudioWorkletProcessor {
       if (!(writes instanceof Float64Array)) return this.record(writes.record);
       for (let at = 0; at < writes.length; at += this.batchWrites * 2) {
         const part = writes.subarray(at, at + this.batchWrites * 2);
-        new Float64Array(this.chip.memory.buffer, this.chip.batch(), part.length).set(part);
+        this.view().batch.set(part);
         this.chip.take(part.length / 2);
       }
     };
@@ -48,8 +53,24 @@ class LoaderChip extends AudioWorkletProcessor {
     }
   }
 
+  // Views of the chip's buffers, made again only when its memory grows and its buffer changes:
+  // the output asks for a block hundreds of times a second.
+  view() {
+    const buffer = this.chip.memory.buffer;
+    if (!this.views || this.views.buffer !== buffer) {
+      this.views = {
+        buffer: buffer,
+        batch: new Float64Array(buffer, this.chip.batch(), this.batchWrites * 2),
+        block: new Int16Array(buffer, this.chip.block(), blockSamples),
+        stats: new Float64Array(buffer, this.chip.stats(), 9),
+        output: new Float32Array(buffer, this.outputAt, blockSamples),
+      };
+    }
+    return this.views;
+  }
+
   stats() {
-    const s = new Float64Array(this.chip.memory.buffer, this.chip.stats(), 9);
+    const s = this.view().stats;
     return { received: s[0], late: s[1], lateMostSamples: s[2], firstLateSample: s[3], unordered: s[4],
              untimed: s[5], peak: s[6], position: s[7], dropped: s[8] };
   }
@@ -57,15 +78,19 @@ class LoaderChip extends AudioWorkletProcessor {
   process(inputs, outputs) {
     const out = outputs[0][0];
     // The page stamps writes on the context's clock, and the node joins it some blocks after it started.
-    out.set(new Float32Array(this.chip.memory.buffer, this.chip.render(currentFrame), out.length));
-    if (this.recorded) this.keep(new Int16Array(this.chip.memory.buffer, this.chip.block(), out.length));
+    const at = this.chip.render(currentFrame);
+    if (at !== this.outputAt) {
+      this.outputAt = at;
+      this.views = null;
+    }
+    const views = this.view();
+    out.set(views.output);
+    if (this.recorded) this.keep(views.block);
     const end = currentFrame + out.length;
-    // The page hears of every write taken, and of the rest every 4,096 samples.
-    const stats = this.stats();
-    if (end - this.lastReport >= 4096 || this.reportedWrites !== stats.received) {
+    // The page hears of the writes taken and the rest every 4,096 samples.
+    if (end - this.lastReport >= 4096) {
       this.lastReport = end;
-      this.reportedWrites = stats.received;
-      this.port.postMessage(stats);
+      this.port.postMessage(this.stats());
     }
     return true;
   }

@@ -15,8 +15,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 rounds=${1:-3}
 loader=$(realpath "${2:-$repo/build/loader}")
-[[ "$rounds" =~ ^[1-9][0-9]*$ ]] || { echo "ROUNDS must be a positive whole number, not '$rounds'" >&2; exit 2; }
-[ -x "$loader" ] || { echo "no program at $loader: build it first (cmake --build build)" >&2; exit 1; }
+source "$repo/bench/arguments.sh"
+check_rounds "$rounds"
+check_loader "$loader"
 
 if ! command -v nasm >/dev/null || ! command -v dosbox >/dev/null; then
   [ "$(id -u)" = 0 ] || { echo "nasm and dosbox are needed: apt-get install nasm dosbox (as root)" >&2; exit 1; }

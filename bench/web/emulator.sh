@@ -12,7 +12,8 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 rounds=${1:-3}
 page=$(realpath -m "${PAGE:-$repo/build-web/loader.html}")
-[[ "$rounds" =~ ^[1-9][0-9]*$ ]] || { echo "ROUNDS must be a positive whole number, not '$rounds'" >&2; exit 2; }
+source "$repo/bench/arguments.sh"
+check_rounds "$rounds"
 [ -f "$page" ] || { echo "no page at $page: build it first (bash scripts/web.sh build)" >&2; exit 1; }
 
 packages=(nasm zip chromium)

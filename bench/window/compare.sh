@@ -11,10 +11,11 @@ repo=$(cd "$here/../.." && pwd)
 [ $# -ge 3 ] || { echo "usage: compare.sh ROUNDS LOADER LOADER..." >&2; exit 2; }
 rounds=$1
 shift
-[[ "$rounds" =~ ^[1-9][0-9]*$ ]] || { echo "ROUNDS must be a positive whole number, not '$rounds'" >&2; exit 2; }
+source "$repo/bench/arguments.sh"
+check_rounds "$rounds"
 loaders=()
 for loader in "$@"; do
-  [ -x "$loader" ] || { echo "no program at $loader" >&2; exit 1; }
+  check_loader "$loader"
   loaders+=("$(realpath "$loader")")
 done
 work=$(mktemp -d /tmp/loader-compare-XXXXXX)

@@ -11,8 +11,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/../.." && pwd)
 rounds=${1:-3}
 loader=$(realpath "${2:-$repo/build/loader}")
-[[ "$rounds" =~ ^[1-9][0-9]*$ ]] || { echo "ROUNDS must be a positive whole number, not '$rounds'" >&2; exit 2; }
-[ -x "$loader" ] || { echo "no program at $loader: build it first (cmake --build build)" >&2; exit 1; }
+source "$repo/bench/arguments.sh"
+check_rounds "$rounds"
+check_loader "$loader"
 work=$(mktemp -d /tmp/loader-floor-XXXXXX)
 cleanup() { rm -rf "$work"; }
 trap cleanup EXIT
